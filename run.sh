@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Parvex on the demo world.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$(nproc)"
+if [[ ! -x build/app/Parvex ]]; then
+  echo "Parvex is not built yet."
+  exit 0
+fi
+exec ./scripts/start-parvex.sh build
