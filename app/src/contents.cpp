@@ -209,8 +209,8 @@ void FrmMain::ShowBox(dkn::Box *box)
     }
 
     dkn::Port *port = box->GetPort();
-    const unsigned index = box->GetIndex();
-    if (const ZebSerial *id = port->GetBoxHeader(index))
+    const std::uint32_t index = box->GetIndex();
+    if (const ZebSerial *id = port->GetBoxHeader(static_cast<int>(index)))
         ui.lbSerialValue->setText(SerialText(*id));
 
     QLabel *marks[] = {ui.lbConfigOne, ui.lbConfigTwo, ui.lbConfigThree, ui.lbConfigFour};
@@ -225,17 +225,17 @@ void FrmMain::ShowBox(dkn::Box *box)
     }
 
     port->RefreshDescription();
-    vrn::StringBase<char> title = port->GetName();
+    vrn::StringBase<char> title(port->GetName());
     if (!port->GetAddressText().empty()) {
         title += ", ";
-        title += port->GetDescriptionText();
+        title += port->GetDescription();
         title += ": ";
         title += port->GetAddressText();
     }
     title += " : ";
-    title += std::to_string(index + 1);
+    title += index + 1;
     title += "/";
-    title += std::to_string(port->GetBoxCount());
+    title += port->GetBoxCount();
     title += ", version ";
     title += box->GetVersionText();
     ui.groupBoxContents->setTitle(Utf8(title));

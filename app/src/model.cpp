@@ -104,8 +104,8 @@ void Model::AddPorts(TreeItem *parent, dkn::ExtendedSubSystem *subSystem)
         for (int i = n - 1; i >= 0; --i) {
             auto *box = new dkn::Box();
             boxes.append(box);
-            box->Attach(port, static_cast<unsigned>(i));
-            const ZebSerial *id = port->GetBoxHeader(static_cast<unsigned>(i));
+            box->Attach(port, static_cast<std::uint32_t>(i));
+            const ZebSerial *id = port->GetBoxHeader(i);
             QString text = id ? SerialText(*id) : QString();
             portItem->AppendChild(new BoxItem(box, text, portItem));
         }
@@ -121,7 +121,7 @@ void Model::ScanServers()
     for (int i = 0; i < count; ++i) {
         auto subSystem = std::make_unique<dkn::ExtendedSubSystem>();
         subSystem->SetServerList(&serverList);
-        subSystem->OpenServer(&serverList, i);
+        subSystem->OpenServer(serverList, i);
         subSystem->SetServerIndex(i);
         auto *item = new ServerItem(subSystem.release(), networkItem);
         networkItem->AppendChild(item);

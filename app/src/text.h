@@ -14,6 +14,11 @@ inline QString Utf8(const std::string &s)
     return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
 }
 
+inline QString Utf8(const char *s)
+{
+    return QString::fromUtf8(s ? s : "");
+}
+
 // A key's identity as users read it: prefix, "-", serial number, both unsigned.
 QString SerialText(const ZebSerial &id);
 
