@@ -89,32 +89,30 @@ constexpr std::uint8_t Byte1(std::uint32_t v) { return static_cast<std::uint8_t>
 constexpr std::uint8_t Byte2(std::uint32_t v) { return static_cast<std::uint8_t>(v >> 16); }
 constexpr std::uint8_t Byte3(std::uint32_t v) { return static_cast<std::uint8_t>(v >> 24); }
 
-inline std::uint16_t GetUInt16(const void *p)
+namespace detail {
+template <class T>
+inline T LoadRaw(const void *p)
 {
-    std::uint16_t v;
+    T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void *SetUInt16(void *p, std::uint16_t value)
+template <class T>
+inline void *StoreRaw(void *p, T value)
 {
     std::memcpy(p, &value, sizeof value);
     return p;
 }
-inline std::uint32_t GetUInt32(const void *p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void *SetUInt32(void *p, std::uint32_t value)
-{
-    std::memcpy(p, &value, sizeof value);
-    return p;
-}
+} // namespace detail
+
+inline std::uint16_t GetUInt16(const void *p) { return detail::LoadRaw<std::uint16_t>(p); }
+inline void *SetUInt16(void *p, std::uint16_t value) { return detail::StoreRaw(p, value); }
+inline std::uint32_t GetUInt32(const void *p) { return detail::LoadRaw<std::uint32_t>(p); }
+inline void *SetUInt32(void *p, std::uint32_t value) { return detail::StoreRaw(p, value); }
 // Returns the number of bytes written, 4.
 inline int PutUInt32(void *p, std::uint32_t value)
 {
-    std::memcpy(p, &value, sizeof value);
+    detail::StoreRaw(p, value);
     return 4;
 }
 
