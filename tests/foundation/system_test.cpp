@@ -6,10 +6,6 @@
 #include <cerrno>
 #include <thread>
 
-namespace {
-vrn::AutoInit<vrn::SystemInfoImpl> systemInfoInit;
-} // namespace
-
 TEST(SystemInfo, OneSharedRecordThatLineEndsAreBlanksFor)
 {
     vrn::SystemInfoImpl *a = nullptr, *b = nullptr;
@@ -29,6 +25,7 @@ TEST(SystemInfo, OneSharedRecordThatLineEndsAreBlanksFor)
 
 TEST(SystemInfo, InitialiserPublishesItsRecordAndWithdrawsItAtShutDown)
 {
+    // The library registers the system-information initialiser itself.
     vrn::AutoInitBase::InitAll();
     const std::size_t singletons = vrn::Singleton::Count();
     vrn::SystemInfoImpl *info = nullptr;
