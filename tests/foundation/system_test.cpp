@@ -13,10 +13,8 @@ TEST(SystemInfo, OneSharedRecordThatLineEndsAreBlanksFor)
     vrn::GetSystemInfo(b);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
-    const vrn::SystemInfoImpl *query = a;
-    EXPECT_TRUE(vrn::SystemInfoImpl::LineEndsAreBlanks(query));
-    const vrn::SystemInfoImpl *none = nullptr;
-    EXPECT_TRUE(vrn::SystemInfoImpl::LineEndsAreBlanks(none));
+    EXPECT_TRUE(vrn::SystemInfoImpl::LineEndsAreBlanks(a));
+    EXPECT_TRUE(vrn::SystemInfoImpl::LineEndsAreBlanks(nullptr));
     vrn::ReleaseSystemInfo(a);
     EXPECT_EQ(a, nullptr);
     vrn::GetSystemInfo(a);
