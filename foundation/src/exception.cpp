@@ -103,39 +103,33 @@ StringBase<char> LoadMessagePattern(int number)
 
 // --- the initialiser that owns the stacks ---
 
-namespace {
-
-class ErrorLocationAutoInit : public AutoInitBase {
-public:
-    bool Init() override
-    {
-        LocationLock lock;
-        if (!ran) {
-            // A map made on demand before Init is adopted, so locations
-            // alive across Init keep their entries.
-            if (gLocations == nullptr)
-                gLocations = new ErrorLocationInit::Map;
-            ran = true;
-        }
-        return true;
+template <>
+void AutoInit<ErrorLocationInit>::Init()
+{
+    LocationLock lock;
+    if (object == nullptr) {
+        // A map made on demand before Init is adopted, so locations alive
+        // across Init keep their entries.
+        if (gLocations == nullptr)
+            gLocations = new ErrorLocationInit::Map;
+        object = gLocations;
     }
-    void Exit() override
-    {
-        LocationLock lock;
-        if (ran) {
-            delete gLocations;
+}
+
+template <>
+void AutoInit<ErrorLocationInit>::Exit()
+{
+    LocationLock lock;
+    if (object != nullptr) {
+        if (gLocations == object)
             gLocations = nullptr;
-            ran = false;
-        }
+        delete object;
+        object = nullptr;
     }
-private:
-    bool ran = false;
-};
+}
 
-struct ErrorLocationRegistration {
-    ErrorLocationRegistration() { RegisterAutoInit(new ErrorLocationAutoInit); }
-} gErrorLocationRegistration;
-
+namespace {
+AutoInit<ErrorLocationInit> gErrorLocationInit;
 } // namespace
 
 // --- exceptions ---

@@ -14,6 +14,16 @@ namespace {
 Process* gProcess = nullptr;
 
 const char kProviderName[] = "VrnLoadStringFromResource";
+
+// The registry's lookup asks the loaded modules through this search, and
+// ShutDown releases the process record as its last step.
+struct Hooks {
+    Hooks()
+    {
+        SetMessageSearch(SearchLoadedModules);
+        SetProcessRelease(Process::Release);
+    }
+} gHooks;
 const unsigned int kFirstSize = 256;
 
 // Deletes the objects of a search's list, however the search ends.

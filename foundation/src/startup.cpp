@@ -251,7 +251,7 @@ int RunApplication(const StringBase<char>& commandLine)
 
 void ExitProgram(int code)
 {
-    Console::Delete();
+    Console::Release();
     exit(code);
 }
 

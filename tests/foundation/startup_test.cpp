@@ -132,7 +132,7 @@ ChildResult App(const std::vector<std::string>& args, const std::map<std::string
     return RunChild(FSTART_APP, args, env);
 }
 
-TEST(Process, ExitCodesAndOrder)
+TEST(WholeProcess, ExitCodesAndOrder)
 {
     struct Case {
         std::vector<std::string> args;
@@ -161,21 +161,21 @@ TEST(Process, ExitCodesAndOrder)
     }
 }
 
-TEST(Process, NoApplicationObjectAborts)
+TEST(WholeProcess, NoApplicationObjectAborts)
 {
     ChildResult r = RunChild(FSTART_NOAPP, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Aborted: fstart_noapp: fatal error - no application object.\n");
 }
 
-TEST(Process, SignalsIgnored)
+TEST(WholeProcess, SignalsIgnored)
 {
     ChildResult r = App({"signals"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("USR1 ignored\nUSR2 ignored\nHUP ignored\nPIPE ignored\n"), std::string::npos) << r.out;
 }
 
-TEST(Process, CommandLineAndArguments)
+TEST(WholeProcess, CommandLineAndArguments)
 {
     ChildResult r = App({"args", "two words", "", "\"q1", "q2\"", "tab\tx"});
     EXPECT_EQ(r.status, 0);
@@ -185,7 +185,7 @@ TEST(Process, CommandLineAndArguments)
         << r.out;
 }
 
-TEST(Process, ExecutablePathFromProc)
+TEST(WholeProcess, ExecutablePathFromProc)
 {
     char buffer[PATH_MAX];
     ASSERT_NE(realpath(FSTART_APP, buffer), nullptr);
@@ -194,7 +194,7 @@ TEST(Process, ExecutablePathFromProc)
     EXPECT_NE(r.out.find(path + "\n" + path + "\n"), std::string::npos) << r.out;
 }
 
-TEST(Process, SystemLanguageFromLang)
+TEST(WholeProcess, SystemLanguageFromLang)
 {
     struct Case {
         const char* lang;

@@ -102,6 +102,16 @@ struct ErrorLocationInit {
     typedef std::map<ThreadId, std::vector<Entry> > Map;
 };
 
+// Its Init creates the map (or adopts one made on demand), its Exit destroys it.
+template <>
+struct AutoInitObject<ErrorLocationInit> {
+    typedef ErrorLocationInit::Map Type;
+};
+template <>
+void AutoInit<ErrorLocationInit>::Init();
+template <>
+void AutoInit<ErrorLocationInit>::Exit();
+
 // The process-wide prefix printed before message numbers; at most 11 characters.
 void SetMessagePrefix(const char* prefix);
 const char* GetMessagePrefix();
@@ -113,9 +123,9 @@ StringBase<char> LoadMessagePattern(int number);
 // out becomes the message of number with %1, %2, ... taken from texts; a
 // number without a text gives the empty text.
 template <typename... Texts>
-void FormatMessage(StringOld& out, int number, Texts... texts)
+void FormatMessage(StringOld& out, int number, const Texts&... texts)
 {
-    out.Format(LoadMessagePattern(number).c_str(), static_cast<const char*>(texts)...);
+    out.Format(LoadMessagePattern(number).c_str(), texts...);
 }
 
 } // namespace vrn
