@@ -1,0 +1,69 @@
+// The message registry and its lookup.
+#include "vrn/registry.h"
+
+#include <cstdint>
+
+namespace vrn {
+
+namespace {
+MessageSearch messageSearch = nullptr;
+} // namespace
+
+MessageRecord::MessageRecord(int n, const char *t) : number(n), text(t ? t : "") {}
+
+MessageRegistry &MessageRegistry::Get()
+{
+    // Never freed: catalogue blocks register before main from any object file, and
+    // texts are looked up until the last static destructor has run.
+    static MessageRegistry *registry = new MessageRegistry;
+    return *registry;
+}
+
+StringBase<char> MessageRegistry::IndexText(int number)
+{
+    StringBase<char> index;
+    index += static_cast<unsigned>(static_cast<std::uint32_t>(number));
+    return index;
+}
+
+bool RegisterMessage(const StringBase<char> &, const MessageRecord &record)
+{
+    return MessageRegistry::Get().emplace(MessageRegistry::IndexText(record.number), record.text).second;
+}
+
+bool LoadMessageText(const StringBase<char> &, int number, bool searchModules, StringBase<char> &out)
+{
+    MessageRegistry &registry = MessageRegistry::Get();
+    const auto found = registry.find(MessageRegistry::IndexText(number));
+    if (found != registry.end()) {
+        out = found->second;
+        return true;
+    }
+    if (!searchModules)
+        return false;
+    StringBase<char> text;
+    if (messageSearch && messageSearch(number, text)) {
+        out = text;
+        return true;
+    }
+    out.clear();
+    return false;
+}
+
+void SetMessageSearch(MessageSearch search)
+{
+    messageSearch = search;
+}
+
+MessageSearch GetMessageSearch()
+{
+    return messageSearch;
+}
+
+MessageTable::MessageTable(const StringBase<char> &module, const MessageRow *rows, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        RegisterMessage(module, MessageRecord(rows[i].number, rows[i].text));
+}
+
+} // namespace vrn
