@@ -1,0 +1,7 @@
+// Date and time, version text.
+#ifndef VRN_DATETIME_H
+#define VRN_DATETIME_H
+
+#include "vrn/version_info.h"
+
+#endif
