@@ -8,6 +8,9 @@
 #include <QTreeView>
 #include <memory>
 
+#include "frmabout.h"
+#include "serverproperties.h"
+
 FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
     ui.setupUi(this);
@@ -123,10 +126,18 @@ void FrmMain::ContextMenu(const QPoint &)
 
 void FrmMain::HelpAbout()
 {
+    auto about = std::make_unique<FrmAbout>(nullptr, Qt::WindowFlags());
+    about->exec();
 }
 
 void FrmMain::OpenProperties()
 {
+    auto *server = dynamic_cast<ServerItem *>(Model::Item(ui.treeView->currentIndex()));
+    if (!server)
+        return;
+    auto properties = std::make_unique<ServerProperties>(nullptr, Qt::WindowFlags());
+    properties->Fill(server);
+    properties->exec();
 }
 
 void FrmMain::OpenPreferences()
