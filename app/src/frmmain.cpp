@@ -140,6 +140,20 @@ void FrmMain::OpenProperties()
     properties->exec();
 }
 
+// Starts the configuration tool; a choice while it runs ends it instead, and
+// the next choice after its end starts it anew.
 void FrmMain::OpenPreferences()
 {
+    if (configTool) {
+        if (configTool->state() != QProcess::NotRunning) {
+            configTool->kill();
+            vrn::Sleep(100);
+        }
+        if (configTool->state() != QProcess::NotRunning)
+            return;
+        delete configTool;
+        configTool = nullptr;
+    }
+    configTool = new QProcess;
+    configTool->start(QStringLiteral("/usr/bin/Quenmar"), QStringList(), QIODevice::ReadWrite);
 }

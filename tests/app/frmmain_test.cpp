@@ -1,6 +1,7 @@
 // The main window: form, menus and actions, selection, context menu, rebuilds.
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -343,6 +344,21 @@ TEST_F(FrmMainTest, ContextMenus)
     w.ContextMenu(QPoint());
     EXPECT_TRUE(Find(w, "Network/ALPHA-HOST").isValid());
     EXPECT_EQ(menuFor("Network/ALPHA-HOST"), "Properties");
+}
+
+// Without the configuration tool on the machine a choice reports nothing and
+// the next one tries again.
+TEST_F(FrmMainTest, PreferencesWithoutTheTool)
+{
+    if (QFile::exists("/usr/bin/Quenmar"))
+        GTEST_SKIP() << "the configuration tool is installed here";
+    UseWorld("[World]\n");
+    FrmMain w;
+    w.Form().actionPreferences->trigger();
+    QApplication::processEvents();
+    w.Form().actionPreferences->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isEnabled());
 }
 
 }  // namespace
