@@ -4,10 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <memory>
 
 #include <dkn>
 
-#include "world.h"
+#include "device_test.h"
 
 namespace {
 
@@ -93,15 +94,11 @@ TEST_F(Local, CapabilityTextFillsGroupsFromTheItems) {
 
 TEST_F(Local, CapabilityTextFailureCarriesThePortLocation) {
     dkn::Port *com = PortNamed("COM1");
-    try {
-        com->GetCapabilityText();
-        FAIL() << "no exception";
-    } catch (const dkn::Exception &e) {
-        EXPECT_EQ(e.number, 1200);
-        EXPECT_EQ(e.GetErrorCode(), 3);
-        EXPECT_EQ(e.location, "port COM1");
-        EXPECT_NE(std::string(e.what()).find("port not available for Selvane"), std::string::npos);
-    }
+    dkn::Exception e = Caught([&] { com->GetCapabilityText(); });
+    EXPECT_EQ(e.number, 1200);
+    EXPECT_EQ(e.GetErrorCode(), 3);
+    EXPECT_EQ(e.location, "port COM1");
+    EXPECT_NE(std::string(e.what()).find("port not available for Selvane"), std::string::npos);
 }
 
 TEST_F(Local, PortByNumberOrByName) {
@@ -220,16 +217,12 @@ TEST_F(Local, KeyWithoutConfigurationGetsVersionOne) {
 TEST_F(Local, MissingKeyBecomesKeyNotReadyWithTheBoxLocation) {
     dkn::Box box;
     box.Attach(PortNamed("USB1"), 2);
-    try {
-        box.GetData();
-        FAIL() << "no exception";
-    } catch (const dkn::Exception &e) {
-        EXPECT_EQ(e.GetErrorCode(), 7);
-        EXPECT_EQ(e.number, 1202);
-        EXPECT_EQ(e.argument1, "7");
-        EXPECT_EQ(e.location, "port USB1, box 3");
-        EXPECT_NE(std::string(e.what()).find("communication error with Tokkel (7)"), std::string::npos);
-    }
+    dkn::Exception e = Caught([&] { box.GetData(); });
+    EXPECT_EQ(e.GetErrorCode(), 7);
+    EXPECT_EQ(e.number, 1202);
+    EXPECT_EQ(e.argument1, "7");
+    EXPECT_EQ(e.location, "port USB1, box 3");
+    EXPECT_NE(std::string(e.what()).find("communication error with Tokkel (7)"), std::string::npos);
     // The failure left the data unread: the next call reads (and fails) again.
     EXPECT_THROW(box.GetData(), dkn::Exception);
 }
@@ -238,15 +231,11 @@ TEST_F(Local, PhysicalErrorAndSelectedEntry) {
     dkn::Box box;
     box.Attach(PortNamed("USB1"), 3);
     box.SetSelectedEntry(1);
-    try {
-        box.GetConfig();
-        FAIL() << "no exception";
-    } catch (const dkn::Exception &e) {
-        EXPECT_EQ(e.number, 1201);
-        EXPECT_EQ(e.argument1, "20");
-        EXPECT_EQ(e.GetErrorCode(), 20);
-        EXPECT_EQ(e.location, "port USB1, box 4, entry 2");
-    }
+    dkn::Exception e = Caught([&] { box.GetConfig(); });
+    EXPECT_EQ(e.number, 1201);
+    EXPECT_EQ(e.argument1, "20");
+    EXPECT_EQ(e.GetErrorCode(), 20);
+    EXPECT_EQ(e.location, "port USB1, box 4, entry 2");
 }
 
 TEST_F(Local, BadVersionThrowsOnTheFirstDataReadOnly) {
@@ -268,18 +257,16 @@ TEST_F(Local, KeyThatLeftTheListIsNoKeyAtThePort) {
     dkn::Box box;
     box.Attach(PortNamed("LPT1"), 9);
     for (int round = 0; round < 3; ++round) {
-        try {
+        dkn::Exception e = Caught([&] {
             switch (round) {
             case 0: box.GetData(); break;
             case 1: box.GetConfig(); break;
             default: box.GetVersionText(); break;
             }
-            FAIL() << "no exception";
-        } catch (const dkn::Exception &e) {
-            EXPECT_EQ(e.GetErrorCode(), 7);
-            EXPECT_EQ(e.number, 1202);
-            EXPECT_EQ(e.location, "port LPT1, box 10");
-        }
+        });
+        EXPECT_EQ(e.GetErrorCode(), 7) << round;
+        EXPECT_EQ(e.number, 1202);
+        EXPECT_EQ(e.location, "port LPT1, box 10");
     }
 }
 
@@ -299,13 +286,9 @@ TEST_F(Local, UnattachedBoxFailsWithoutLocation) {
     EXPECT_FALSE(box->IsAttached());
     EXPECT_EQ(box->GetPort(), nullptr);
     EXPECT_EQ(box->GetSelectedEntry(), 0);
-    try {
-        box->GetData();
-        FAIL() << "no exception";
-    } catch (const dkn::Exception &e) {
-        EXPECT_EQ(e.GetErrorCode(), 7);
-        EXPECT_TRUE(e.location.empty());
-    }
+    dkn::Exception e = Caught([&] { box->GetData(); });
+    EXPECT_EQ(e.GetErrorCode(), 7);
+    EXPECT_TRUE(e.location.empty());
 }
 
 TEST_F(Local, BoxOnAPortWithoutNameOrNumberLeavesOutTheLeadingComma) {
@@ -358,13 +341,9 @@ TEST_F(Local, ExtendedInformationFailureIsThrownByTheBox) {
     dkn::Box box;
     box.Attach(PortNamed("PCI1"), 3);
     dkn::ExtInfo info{};
-    try {
-        box.ReadExtInfo(info);
-        FAIL() << "no exception";
-    } catch (const dkn::Exception &e) {
-        EXPECT_EQ(e.GetErrorCode(), 11);
-        EXPECT_EQ(e.location, "port PCI1, box 4");
-    }
+    dkn::Exception e = Caught([&] { box.ReadExtInfo(info); });
+    EXPECT_EQ(e.GetErrorCode(), 11);
+    EXPECT_EQ(e.location, "port PCI1, box 4");
     box.Attach(PortNamed("PCI1"), 1);
     EXPECT_TRUE(box.ReadExtInfo(info));
     EXPECT_TRUE(dkn::layoutIdentifier.Matches(info.answer));

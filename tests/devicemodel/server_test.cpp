@@ -8,20 +8,9 @@
 
 #include <dkn>
 
-#include "world.h"
+#include "device_test.h"
 
 namespace {
-
-template <typename F>
-dkn::Exception Caught(F f) {
-    try {
-        f();
-    } catch (const dkn::Exception &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no device exception";
-    return dkn::Exception();
-}
 
 TEST(Servers, ListWithNamesAddressesAndTheDriverVersion) {
     UseWorld("desk.ini");

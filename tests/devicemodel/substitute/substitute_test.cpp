@@ -10,6 +10,7 @@
 
 #include <dkn>
 
+#include "../device_test.h"
 #include "zesubst.h"
 
 namespace {
@@ -91,17 +92,6 @@ protected:
     std::vector<std::string> opened;
     std::vector<std::uint32_t> released;
 };
-
-template <typename F>
-dkn::Exception Caught(F f) {
-    try {
-        f();
-    } catch (const dkn::Exception &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no device exception";
-    return dkn::Exception();
-}
 
 // --- Subsystems ------------------------------------------------------------
 
