@@ -7,6 +7,8 @@
 #include "vrn/string.h"
 #include "vrn/registry.h"
 #include "vrn/messages.h"
+#include "vrn/system.h"
+#include "vrn/tokenizer.h"
 #include "vrn/console.h"
 
 #endif
