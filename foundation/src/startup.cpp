@@ -117,6 +117,7 @@ int Application::OnException(std::exception& e)
 {
     if (AbortException* abort = dynamic_cast<AbortException*>(&e)) {
         OnAbort(*abort);
+        return 0;
     }
     if (Exception* error = dynamic_cast<Exception*>(&e))
         return ReportException(*error);

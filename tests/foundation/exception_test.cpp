@@ -59,6 +59,14 @@ TEST_F(ExceptionText, Layout)
     }
 }
 
+TEST_F(ExceptionText, RebuiltFromTheCurrentRegistry)
+{
+    vrn::Exception e(2777, S("x"));
+    EXPECT_STREQ(e.what(), "Parvex: error QX2777 - Undocumented/internal (2777, x).");
+    vrn::RegisterMessage(S("vrn"), vrn::MessageRecord(2777, "late text %1"));
+    EXPECT_STREQ(e.what(), "Parvex: error QX2777 - late text x.");
+}
+
 TEST_F(ExceptionText, FileExceptionShiftsArguments)
 {
     vrn::FileException e(1001, S("unused"), S("x"), S("y"));

@@ -59,7 +59,7 @@ public:
     // Writes the exception's text to the console; returns its number.
     virtual int ReportException(Exception& e);
     // Reports an abort by the user and ends the process with its number.
-    [[noreturn]] virtual void OnAbort(AbortException& e);
+    virtual void OnAbort(AbortException& e);
 
     // The global application, or null.
     static Application* Get();
