@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "vrn/startup.h"
+#include "vrn/exception.h"
 
 namespace vrn {
 

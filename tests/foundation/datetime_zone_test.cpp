@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ const Zone kZones[] = {
     {"America/New_York", -300, -240},
     {"Australia/Sydney", 660, 600},
 };
+
+void PrintTo(const Zone& zone, std::ostream* os) { *os << zone.name; }
 
 // Runs the child program with TZ and the expected offsets; returns its exit
 // status and collects what it printed.
