@@ -9,12 +9,14 @@
 #include <unistd.h>
 #include <vector>
 
+const char kUnset[] = "\x01";
+
 struct ChildResult {
     int status = -1;   // exit code, or -1 when the child did not exit normally
     std::string out;   // its standard output
 };
 
-// env: variables to set; a value of nullptr-equivalent "\x01" unsets one.
+// env: variables to set in the child; the value kUnset removes one.
 inline ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& env = {})
 {
@@ -28,7 +30,7 @@ inline ChildResult RunChild(const std::string& program, const std::vector<std::s
         close(pipeFds[0]);
         close(pipeFds[1]);
         for (const auto& kv : env) {
-            if (kv.second == "\x01")
+            if (kv.second == kUnset)
                 unsetenv(kv.first.c_str());
             else
                 setenv(kv.first.c_str(), kv.second.c_str(), 1);
@@ -54,6 +56,5 @@ inline ChildResult RunChild(const std::string& program, const std::vector<std::s
     return result;
 }
 
-const char kUnset[] = "\x01";
 
 #endif
