@@ -62,6 +62,25 @@ int StandardOffset() {
   return gLocalZone;
 }
 
+// The fields as a broken-down time, summer time marked off; weekday and
+// millisecond play no part.
+struct tm BrokenDown(const DateTimeFields& f) {
+  struct tm t = {};
+  t.tm_year = f.year - 1900;
+  t.tm_mon = f.month - 1;
+  t.tm_mday = f.day;
+  t.tm_hour = f.hour;
+  t.tm_min = f.minute;
+  t.tm_sec = f.second;
+  t.tm_isdst = 0;
+  return t;
+}
+
+// Whole seconds since 1970 of a tick count, truncated.
+time_t UnixSeconds(std::int64_t ticks) {
+  return static_cast<time_t>((ticks - Ticks1970) / TicksPerSecond);
+}
+
 // Base offset, plus an hour when the platform keeps summer time at seconds.
 int OffsetAt(time_t seconds, int base) {
   struct tm local = {};
@@ -158,7 +177,7 @@ void DateTime::UpdateFields() {
   std::int64_t local = 0;
   if (__builtin_add_overflow(ticks, static_cast<std::int64_t>(zone) * TicksPerMinute, &local))
     ThrowInvalid(StringBase<char>("out of range"));
-  const time_t seconds = static_cast<time_t>((local - Ticks1970) / TicksPerSecond);
+  const time_t seconds = UnixSeconds(local);
   struct tm t = {};
   if (!gmtime_r(&seconds, &t)) ThrowInvalid(StringBase<char>("out of range"));
   fields.year = static_cast<std::uint16_t>(t.tm_year + 1900);
@@ -175,13 +194,7 @@ void DateTime::UpdateFields() {
 void DateTime::UpdateTicks() {
   if (ticksValid) return;
   if (!fieldsValid) ThrowInvalid(StringBase<char>("not set"));
-  struct tm t = {};
-  t.tm_year = fields.year - 1900;
-  t.tm_mon = fields.month - 1;
-  t.tm_mday = fields.day;
-  t.tm_hour = fields.hour;
-  t.tm_min = fields.minute;
-  t.tm_sec = fields.second;
+  struct tm t = BrokenDown(fields);
   const std::int64_t seconds = timegm(&t);
   // Years past 30827 do not fit the tick count.
   std::int64_t value = 0;
@@ -201,7 +214,7 @@ bool DateTime::GetFields(DateTimeFields& out) {
 
 bool DateTime::GetTime(std::uint32_t* out) {
   UpdateTicks();
-  const time_t seconds = static_cast<time_t>((ticks - Ticks1970) / TicksPerSecond);
+  const time_t seconds = UnixSeconds(ticks);
   TimeToTime32(out, &seconds);
   return true;
 }
@@ -209,20 +222,13 @@ bool DateTime::GetTime(std::uint32_t* out) {
 int DateTime::GetLocalZone() const {
   const int base = StandardOffset();
   if (fieldsValid) {
-    struct tm t = {};
-    t.tm_year = fields.year - 1900;
-    t.tm_mon = fields.month - 1;
-    t.tm_mday = fields.day;
-    t.tm_hour = fields.hour;
-    t.tm_min = fields.minute;
-    t.tm_sec = fields.second;
-    t.tm_isdst = 0;
+    struct tm t = BrokenDown(fields);
     const time_t seconds = mktime(&t);
     if (seconds == static_cast<time_t>(-1)) return base;
     return OffsetAt(seconds, base);
   }
   if (ticksValid) {
-    const time_t seconds = static_cast<time_t>((ticks - Ticks1970) / TicksPerSecond);
+    const time_t seconds = UnixSeconds(ticks);
     std::uint32_t time32 = 0;
     TimeToTime32(&time32, &seconds);
     time_t back = 0;

@@ -6,21 +6,14 @@
 
 #include <vrn>
 
+#include "date_helpers.h"
+
 namespace {
 
 using vrn::DateTime;
 using vrn::DateTimeFields;
 
-time_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return timegm(&t);
-}
+using datetest::Utc;
 
 DateTimeFields Fields(unsigned year, unsigned month, unsigned day, unsigned dayOfWeek,
                       unsigned hour = 0, unsigned minute = 0, unsigned second = 0,

@@ -8,6 +8,8 @@
 
 #include <vrn>
 
+#include "date_helpers.h"
+
 namespace {
 
 using vrn::DateTime;
@@ -22,26 +24,8 @@ int July() { return Expected("VRN_TEST_ZONE_JULY"); }
 // All zones tested here have their standard time at the smaller offset.
 int Standard() { return std::min(January(), July()); }
 
-time_t Local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return mktime(&t);
-}
-
-time_t Utc(int year, int month, int day, int hour) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  return timegm(&t);
-}
+using datetest::Local;
+using datetest::Utc;
 
 std::uint32_t Time32(time_t seconds) {
   std::uint32_t t32 = 0;
