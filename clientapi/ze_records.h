@@ -9,9 +9,7 @@
 #include <stdbool.h>
 #endif
 
-#ifndef ZE_API
-#define ZE_API __attribute__((visibility("default")))
-#endif
+#include "ze_core.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -41,8 +39,6 @@ enum {
   ZEB_FIELD_STRING = 36 /* a string slot, as wide as an address */
 };
 
-/* Flag bit that turns string slots into offsets from the record's start. */
-#define ZEB_FLAG_OFFSETS 0x80000u
 
 #pragma pack(push, 1)
 
@@ -190,7 +186,7 @@ typedef struct StructDescriptor {
 
 /* Indexed by type - 192 over 192 to 209; rows without a record have count 0
  * and no fields. */
-extern ZE_API const StructDescriptor astdTable[18];
+extern __attribute__((visibility("default"))) const StructDescriptor astdTable[18];
 
 /* Structure helpers. A buffer is a ZebStructHeader followed by the record;
  * every address argument may be a memory handle. */
