@@ -133,7 +133,7 @@ const MessageRow systemMessages[] = {
     {1313, "Invalid date/time: %1"},
 };
 
-// Option and specification parsing.
+// Parsing of options and file arguments.
 const MessageRow optionMessages[] = {
     {2001, "invalid option"},
     {2002, "bad argument in option"},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vrn/console.h"
+#include "vrn/system.h"
 
 namespace vrn {
 
@@ -17,6 +18,12 @@ namespace {
 std::vector<AutoInitBase *> *initialisers = nullptr;
 std::vector<Singleton *> *singletons = nullptr;
 ShutDownStep processRelease = nullptr;
+
+// The library's own initialisers, in their start order: the console first, system
+// information last. They sit here because every program that starts and ends its
+// initialisers links this file.
+AutoInit<ConsoleStreamBuf> consoleInit;
+AutoInit<SystemInfoImpl> systemInfoInit;
 
 } // namespace
 

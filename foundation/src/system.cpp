@@ -15,7 +15,7 @@ CriticalSection *threadIdLock = nullptr;
 std::atomic<std::size_t> liveRecords(0);
 } // namespace
 
-bool SystemInfoImpl::LineEndsAreBlanks(const SystemInfoImpl *&)
+bool SystemInfoImpl::LineEndsAreBlanks(const SystemInfoImpl *)
 {
     return true;
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <set>
 
 using vrn::StringBase;
 
@@ -187,8 +187,22 @@ TEST(Catalogue, EveryRowHasItsExactText)
         EXPECT_TRUE(vrn::LoadMessageText("vrn", row.number, false, text)) << row.number;
         EXPECT_EQ(text, row.text) << row.number;
     }
-    // Nothing else is registered than these rows and the two rights lines.
-    EXPECT_EQ(vrn::MessageRegistry::Get().size(), sizeof expected / sizeof expected[0] + 2);
+}
+
+TEST(Catalogue, NumbersWithoutARowStayUnknown)
+{
+    std::set<int> known = {55328, 55329};
+    for (const Row &row : expected)
+        known.insert(row.number);
+    const int ranges[][2] = {{990, 1400}, {1990, 2300}, {3990, 4100}, {51190, 51300}, {55290, 55400}, {57080, 57100}};
+    for (const auto &range : ranges)
+        for (int number = range[0]; number < range[1]; ++number) {
+            if (known.count(number))
+                continue;
+            StringBase<char> text("kept");
+            EXPECT_FALSE(vrn::LoadMessageText("vrn", number, false, text)) << number;
+            EXPECT_EQ(text, "kept") << number;
+        }
 }
 
 TEST(Catalogue, GapsStayGaps)

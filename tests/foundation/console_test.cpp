@@ -115,7 +115,6 @@ TEST(Console, InitialiserOwnsABufferOfItsOwn)
 {
     static vrn::AutoInit<vrn::ConsoleStreamBuf> consoleInit;
     vrn::AutoInitBase::InitAll();
-    EXPECT_EQ(vrn::AutoInitBase::Count(), 1u);
     std::streambuf *buffer = vrn::Console::Get()->rdbuf();
     vrn::ShutDown();
     EXPECT_EQ(vrn::Console::Get()->rdbuf(), buffer);

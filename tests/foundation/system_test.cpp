@@ -6,10 +6,6 @@
 #include <cerrno>
 #include <thread>
 
-namespace {
-vrn::AutoInit<vrn::SystemInfoImpl> systemInfoInit;
-} // namespace
-
 TEST(SystemInfo, OneSharedRecordThatLineEndsAreBlanksFor)
 {
     vrn::SystemInfoImpl *a = nullptr, *b = nullptr;
@@ -17,10 +13,8 @@ TEST(SystemInfo, OneSharedRecordThatLineEndsAreBlanksFor)
     vrn::GetSystemInfo(b);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
-    const vrn::SystemInfoImpl *query = a;
-    EXPECT_TRUE(vrn::SystemInfoImpl::LineEndsAreBlanks(query));
-    const vrn::SystemInfoImpl *none = nullptr;
-    EXPECT_TRUE(vrn::SystemInfoImpl::LineEndsAreBlanks(none));
+    EXPECT_TRUE(vrn::SystemInfoImpl::LineEndsAreBlanks(a));
+    EXPECT_TRUE(vrn::SystemInfoImpl::LineEndsAreBlanks(nullptr));
     vrn::ReleaseSystemInfo(a);
     EXPECT_EQ(a, nullptr);
     vrn::GetSystemInfo(a);
@@ -29,6 +23,7 @@ TEST(SystemInfo, OneSharedRecordThatLineEndsAreBlanksFor)
 
 TEST(SystemInfo, InitialiserPublishesItsRecordAndWithdrawsItAtShutDown)
 {
+    // The library registers the system-information initialiser itself.
     vrn::AutoInitBase::InitAll();
     const std::size_t singletons = vrn::Singleton::Count();
     vrn::SystemInfoImpl *info = nullptr;

@@ -10,6 +10,9 @@
 #include <vrn>
 #include <ze>
 
+// Including this header registers the device texts and location words.
+#include "vrn/devicemessages.h"
+
 namespace dkn {
 
 class Box;
@@ -171,6 +174,10 @@ public:
     [[noreturn]] void ThrowError(int code, const String &a1 = String(),
                                  const String &a2 = String(), const String &a3 = String());
     void SetSubSystem(SubSystem *subSystem);
+    // The port's mapping of a code to a message, arguments and error code,
+    // without the location.
+    static void FillErrorCode(Exception &e, int code, const String &a1, const String &a2,
+                              const String &a3);
 
     SubSystem *GetSubSystem() const { return subSystem; }
     // The subsystem handle of every call: the subsystem's, or 1 (local).
@@ -184,6 +191,8 @@ public:
 protected:
     // Flag bit 3 when the number is known: the port is named by number.
     std::uint32_t PortFlags(std::uint32_t base) const;
+    // The port argument that goes with PortFlags: the number or the name.
+    const char *PortArgument() const;
 
     unsigned flags;
     SubSystem *subSystem;

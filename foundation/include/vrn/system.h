@@ -17,7 +17,7 @@ public:
     SystemInfoImpl() {}
     virtual ~SystemInfoImpl() {}
     // Whether line ends count as blanks for the text scanner: always true.
-    static bool LineEndsAreBlanks(const SystemInfoImpl *&info);
+    static bool LineEndsAreBlanks(const SystemInfoImpl *info);
 
 private:
     SystemInfoImpl(const SystemInfoImpl &) = delete;

@@ -1,0 +1,968 @@
+// Process-shared segment, block allocator, semaphore sets and locks, remote
+// system slots and the handle table.
+//
+// Nothing read from the segment is trusted: any local user may write it, so
+// every offset, link, index and count is bounds-checked before it becomes an
+// address or a loop bound, and a segment that fails a check makes the call
+// fail with error 12.
+#include "internal.h"
+
+#include <atomic>
+#include <initializer_list>
+#include <errno.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <time.h>
+#include <unistd.h>
+
+uint8_t *gpbSharedMem = nullptr;
+int gSharedMemID = -1;
+int gSharedMemSemaphoreID = -1;
+int gApiSemaphoreID = -1;
+
+namespace {
+
+constexpr int kShmMode = 0666; // one table for every user's processes
+
+pid_t gAttachPid = 0;
+
+inline int LoadInt(const int *v) { return __atomic_load_n(v, __ATOMIC_ACQUIRE); }
+inline void StoreInt(int *v, int x) { __atomic_store_n(v, x, __ATOMIC_RELEASE); }
+inline uint8_t *Base() { return __atomic_load_n(&gpbSharedMem, __ATOMIC_ACQUIRE); }
+
+// ---------------------------------------------------------------- sets
+
+enum SetKind { kSetA, kApiSet };
+
+struct SetInfo {
+    int *var;
+    char letter;
+    int count;
+};
+
+SetInfo Info(SetKind kind) {
+    return kind == kSetA ? SetInfo{&gSharedMemSemaphoreID, 'M', 2}
+                         : SetInfo{&gApiSemaphoreID, 'A', 4};
+}
+
+pthread_mutex_t gSetMutex = PTHREAD_MUTEX_INITIALIZER;
+
+union SemArg {
+    int val;
+    struct semid_ds *buf;
+    unsigned short *array;
+};
+
+int ObtainSet(SetKind kind) {
+    SetInfo s = Info(kind);
+    int id = LoadInt(s.var);
+    if (id >= 0)
+        return id;
+    pthread_mutex_lock(&gSetMutex);
+    id = LoadInt(s.var);
+    if (id < 0) {
+        key_t key = GetIpcKey(s.letter);
+        CreateSemaphoreSet(s.var, &key, s.count, IPC_CREAT | IPC_EXCL | kShmMode);
+        id = LoadInt(s.var);
+    }
+    pthread_mutex_unlock(&gSetMutex);
+    return id;
+}
+
+// Forgets an identifier that turned out to be gone (unless another thread
+// has already replaced it).
+void InvalidateSet(SetKind kind, int staleId) {
+    int expected = staleId;
+    __atomic_compare_exchange_n(Info(kind).var, &expected, -1, false, __ATOMIC_ACQ_REL,
+                                __ATOMIC_ACQUIRE);
+}
+
+enum WaitResult { kWaitOk, kWaitRemoved, kWaitNoMemory, kWaitFailed };
+
+WaitResult TimedWait(int id, int number) {
+    struct sembuf op;
+    op.sem_num = static_cast<unsigned short>(number);
+    op.sem_op = -1;
+    op.sem_flg = SEM_UNDO;
+    for (;;) {
+        struct timespec timeout = {60, 1000};
+        if (semtimedop(id, &op, 1, &timeout) == 0)
+            return kWaitOk;
+        switch (errno) {
+        case EINTR:
+            SleepMicroseconds(20);
+            continue;
+        case EAGAIN: // the 60 seconds ran out: wait on
+            continue;
+        case ENOMEM:
+            return kWaitNoMemory;
+        case EINVAL:
+        case EIDRM:
+            return kWaitRemoved;
+        default:
+            return kWaitFailed;
+        }
+    }
+}
+
+bool Release(int id, int number) {
+    if (id < 0)
+        return false;
+    struct sembuf op;
+    op.sem_num = static_cast<unsigned short>(number);
+    op.sem_op = 1;
+    op.sem_flg = SEM_UNDO | IPC_NOWAIT;
+    return semop(id, &op, 1) == 0;
+}
+
+// 1: taken (the identifier goes to *entered); 0: no set can be had;
+// -1: the wait failed. A set removed under the waiter is obtained again and
+// waited on, a bounded number of times.
+int EnterSetSemaphore(SetKind kind, int number, int *entered, bool *noMemory) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int id = ObtainSet(kind);
+        if (id < 0)
+            return 0;
+        switch (TimedWait(id, number)) {
+        case kWaitOk:
+            *entered = id;
+            return 1;
+        case kWaitRemoved:
+            InvalidateSet(kind, id);
+            continue;
+        case kWaitNoMemory:
+            *noMemory = true;
+            return -1;
+        case kWaitFailed:
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// What the calling thread holds: nesting depth and the set it entered.
+struct Held {
+    int depth;
+    int set;
+};
+thread_local Held tApi[4] = {{0, -1}, {0, -1}, {0, -1}, {0, -1}};
+thread_local Held tSeg = {0, -1};
+
+// A forked child holds none of its parent's semaphores.
+void ForgetHeldInChild() {
+    for (Held &h : tApi)
+        h = {0, -1};
+    tSeg = {0, -1};
+}
+[[maybe_unused]] const int gAtFork = pthread_atfork(nullptr, nullptr, &ForgetHeldInChild);
+
+bool EnterApiSemaphore(int number, bool hooks) {
+    if (LockOwnerIsSelf())
+        return true;
+    if (hooks)
+        CallEnterHook(2);
+    Held &h = tApi[number];
+    if (h.depth > 0) {
+        ++h.depth;
+        return true;
+    }
+    bool noMemory = false;
+    int r = EnterSetSemaphore(kApiSet, number, &h.set, &noMemory);
+    if (r < 0)
+        return false;
+    if (r == 0)
+        h.set = -1; // no API set at all: the calls go on unserialised
+    h.depth = 1;
+    return true;
+}
+
+void LeaveApiSemaphore(int number, bool hooks) {
+    if (LockOwnerIsSelf())
+        return;
+    if (hooks)
+        CallLeaveHook(2);
+    Held &h = tApi[number];
+    if (h.depth == 0 || --h.depth > 0)
+        return;
+    Release(h.set, number);
+    h.set = -1;
+}
+
+// -------------------------------------------------------------- segment
+
+struct Header {
+    uint32_t capacity;
+    uint32_t highWater;
+    uint32_t tableOffset;
+    uint32_t firstFree;
+};
+
+bool ReadHeader(const uint8_t *base, Header &h) {
+    h.capacity = ZeLoad32(base + kHdrHandleCapacity);
+    h.highWater = ZeLoad32(base + kHdrHandleHighWater);
+    h.tableOffset = ZeLoad32(base + kHdrHandleTableOffset);
+    h.firstFree = ZeLoad32(base + kHdrFirstFreeBlock);
+    if (h.capacity > kMaxHandles || h.highWater > h.capacity)
+        return false;
+    // A capacity of 0 leaves the offset stale; it is not used then.
+    if (h.capacity != 0 &&
+        (h.tableOffset < kBlockSize ||
+         uint64_t(h.tableOffset) + uint64_t(h.capacity) * kHandleEntrySize > kSegmentSize))
+        return false;
+    return true;
+}
+
+inline uint8_t *EntryAt(uint8_t *base, const Header &h, uint32_t index) {
+    return base + h.tableOffset + index * kHandleEntrySize;
+}
+
+inline uint16_t Link(const uint8_t *base, uint32_t block) { return ZeLoad16(base + block * kBlockSize); }
+inline void SetLink(uint8_t *base, uint32_t block, uint32_t v) {
+    ZeStore16(base + block * kBlockSize, static_cast<uint16_t>(v));
+}
+
+void Format(uint8_t *base) {
+    memset(base, 0, kSegmentSize);
+    for (uint32_t b = 1; b < kBlockCount; ++b)
+        SetLink(base, b, 1);
+}
+
+bool PlainlyUnformatted(const uint8_t *base) {
+    return ZeLoad32(base + kHdrHandleCapacity) == 0 && ZeLoad32(base + kHdrFirstFreeBlock) == 0 &&
+           Link(base, 1) == 0;
+}
+
+// Walks the data blocks in address order, free areas (from the chain) and
+// used runs (from their first links) in turn. onFree(start, length,
+// lastLink, previousAreaLast) and onUsed(start, n, previousAreaLast,
+// nextFree) return false to stop. False when the segment is inconsistent.
+template <class OnFree, class OnUsed>
+bool WalkSegment(const uint8_t *base, OnFree onFree, OnUsed onUsed) {
+    uint64_t nextFree = uint64_t(ZeLoad32(base + kHdrFirstFreeBlock)) + 1;
+    uint32_t b = 1;
+    uint32_t prevLast = 0; // 0: none (the chain's head is the header field)
+    while (b < kBlockCount) {
+        if (b == nextFree) {
+            uint32_t start = b;
+            uint16_t link;
+            for (;;) {
+                link = Link(base, b);
+                if (link == 0)
+                    return false;
+                if (link == 1 && b + 1 < kBlockCount) {
+                    ++b;
+                    continue;
+                }
+                break;
+            }
+            if (!onFree(start, b - start + 1, uint32_t(link), prevLast))
+                return true;
+            nextFree = uint64_t(b) + link;
+            prevLast = b;
+            ++b;
+        } else {
+            if (nextFree < b)
+                return false;
+            uint32_t n = Link(base, b);
+            uint64_t limit = nextFree < kBlockCount ? nextFree : kBlockCount;
+            if (n == 0 || b + n > limit)
+                return false;
+            if (!onUsed(b, n, prevLast, nextFree))
+                return true;
+            b += n;
+        }
+    }
+    return true;
+}
+
+void *AllocBlocks(uint32_t size, bool *corrupt) {
+    uint8_t *base = gpbSharedMem;
+    uint64_t n = (uint64_t(size) + 2 + kBlockSize - 1) / kBlockSize;
+    if (n > kBlockCount - 1)
+        return nullptr;
+    bool found = false;
+    uint32_t start = 0, length = 0, lastLink = 0, prev = 0;
+    bool ok = WalkSegment(
+        base,
+        [&](uint32_t s, uint32_t len, uint32_t link, uint32_t p) {
+            if (len < n)
+                return true;
+            found = true;
+            start = s;
+            length = len;
+            lastLink = link;
+            prev = p;
+            return false;
+        },
+        [](uint32_t, uint32_t, uint32_t, uint64_t) { return true; });
+    if (!ok) {
+        *corrupt = true;
+        return nullptr;
+    }
+    if (!found)
+        return nullptr;
+    uint32_t last = start + uint32_t(n) - 1;
+    uint64_t next = uint64_t(last) + (length == n ? lastLink : 1);
+    if (next > kBlockCount)
+        next = kBlockCount;
+    if (prev == 0)
+        ZeStore32(base + kHdrFirstFreeBlock, uint32_t(next - 1));
+    else
+        SetLink(base, prev, uint32_t(next - prev));
+    memset(base + start * kBlockSize, 0, size_t(n) * kBlockSize);
+    SetLink(base, start, uint32_t(n));
+    return base + start * kBlockSize + 2;
+}
+
+void FreeBlocks(void *address, bool *corrupt) {
+    uint8_t *base = gpbSharedMem;
+    uintptr_t a = reinterpret_cast<uintptr_t>(address);
+    uintptr_t b0 = reinterpret_cast<uintptr_t>(base);
+    if (!base || a < b0 + 2 || a >= b0 + kSegmentSize)
+        return;
+    uintptr_t off = a - b0 - 2;
+    if (off % kBlockSize != 0)
+        return;
+    uint32_t block = uint32_t(off / kBlockSize);
+    if (block < 1 || block >= kBlockCount)
+        return;
+    bool found = false;
+    uint32_t n = 0, pred = 0;
+    uint64_t succ = 0;
+    bool ok = WalkSegment(
+        base, [&](uint32_t s, uint32_t len, uint32_t, uint32_t) { return s + len - 1 < block; },
+        [&](uint32_t s, uint32_t count, uint32_t p, uint64_t nextFree) {
+            if (s < block)
+                return true;
+            if (s == block) {
+                found = true;
+                n = count;
+                pred = p;
+                succ = nextFree;
+            }
+            return false;
+        });
+    if (!ok) {
+        *corrupt = true;
+        return;
+    }
+    if (!found)
+        return; // not the first block of a used run: ignored
+    uint32_t last = block + n - 1;
+    memset(base + block * kBlockSize, 0, size_t(n) * kBlockSize);
+    for (uint32_t b = block; b < last; ++b)
+        SetLink(base, b, 1);
+    SetLink(base, last, succ < kBlockCount ? uint32_t(succ - last) : kBlockCount - last);
+    if (pred != 0)
+        SetLink(base, pred, block - pred);
+    else
+        ZeStore32(base + kHdrFirstFreeBlock, block - 1);
+}
+
+// Detaches; true when this removed the segment (no process attached).
+bool Detach() {
+    uint8_t *base = Base();
+    if (!base)
+        return false;
+    int id = gSharedMemID;
+    __atomic_store_n(&gpbSharedMem, nullptr, __ATOMIC_RELEASE);
+    StoreInt(&gSharedMemID, -1);
+    shmdt(base);
+    struct shmid_ds ds;
+    if (shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_nattch == 0) {
+        shmctl(id, IPC_RMID, nullptr);
+        return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------- process-local
+// Blocks of this process's memory handles, by entry index: the shared entry
+// only reserves the value (a 32-bit offset cannot hold a heap address).
+std::atomic<uint8_t *> gMemBlocks[kMaxHandles];
+
+// Subsystem and shared-block entries this process made, so that the exit
+// clean-up releases its own and nobody else's. Guarded by the segment lock.
+struct Owned {
+    uint32_t type;
+    uint32_t dataOffset;
+};
+Owned gOwned[kMaxHandles];
+
+// ---------------------------------------------------------- remote slots
+
+struct RemoteSystemSlot {
+    uint32_t inUse; // the slot's own index while used, 0 when free
+    uintptr_t value;
+};
+constexpr uint32_t kRemoteSlots = 65535;
+RemoteSystemSlot *gpRmtSys = nullptr;
+pthread_mutex_t gRmtMutex = PTHREAD_MUTEX_INITIALIZER;
+
+RemoteSystemSlot *RemoteTable() {
+    if (!gpRmtSys)
+        gpRmtSys = static_cast<RemoteSystemSlot *>(calloc(kRemoteSlots, sizeof(RemoteSystemSlot)));
+    return gpRmtSys;
+}
+
+} // namespace
+
+key_t GetIpcKey(char letter) {
+    return letter == 'M' ? key_t(0x41076D05) : key_t(0x41076CB8 + letter);
+}
+
+// ------------------------------------------------------------ semaphores
+
+bool CreateSemaphoreSet(int *idVariable, key_t *keyVariable, int count, int mode) {
+    if (LoadInt(idVariable) >= 0)
+        return true;
+    int id = semget(*keyVariable, count, mode);
+    bool exclusive = id >= 0 && (mode & IPC_EXCL);
+    if (id < 0 && errno == EEXIST && mode == (IPC_CREAT | IPC_EXCL | kShmMode)) {
+        errno = 0;
+        id = semget(*keyVariable, count, IPC_CREAT | kShmMode);
+        if (id < 0)
+            id = semget(*keyVariable, count, IPC_CREAT | kShmMode);
+    }
+    if (id < 0)
+        return false;
+    if (exclusive) {
+        unsigned short ones[4] = {1, 1, 1, 1};
+        SemArg arg;
+        arg.array = ones;
+        semctl(id, 0, SETALL, arg);
+    }
+    RegisterSemaphore(idVariable);
+    StoreInt(idVariable, id);
+    return true;
+}
+
+void RemoveSemaphoreSet(int *idVariable) {
+    int old = LoadInt(idVariable);
+    if (old == -1)
+        return;
+    StoreInt(idVariable, -1);
+    if (semctl(old, 0, IPC_RMID) != 0 && errno == EINVAL)
+        StoreInt(idVariable, old);
+    if (UnregisterSemaphore(idVariable))
+        StoreInt(idVariable, -1);
+}
+
+int GetSharedMemSemaphores() { return ObtainSet(kSetA); }
+int GetApiSemaphores() { return ObtainSet(kApiSet); }
+
+void CheckSemaphores() {
+    for (SetKind kind : {kSetA, kApiSet}) {
+        int id = LoadInt(Info(kind).var);
+        if (id >= 0 && semctl(id, 0, GETVAL) == -1)
+            InvalidateSet(kind, id);
+        ObtainSet(kind);
+    }
+}
+
+int GetSemaphoreValue(int set, int number) { return set < 0 ? -1 : semctl(set, number, GETVAL); }
+pid_t GetSemaphoreLastPid(int set, int number) {
+    return set < 0 ? -1 : pid_t(semctl(set, number, GETPID));
+}
+
+int GetSharedMemAttachCount() {
+    int id = LoadInt(&gSharedMemID);
+    struct shmid_ds ds;
+    if (id < 0 || shmctl(id, IPC_STAT, &ds) != 0)
+        return -1;
+    return int(ds.shm_nattch);
+}
+
+bool EnterSemaphore(int set, int number) {
+    if (set < 0)
+        return false;
+    WaitResult r = TimedWait(set, number);
+    if (r == kWaitNoMemory)
+        SetCallError(ZEB_ERR_NO_MEMORY);
+    return r == kWaitOk;
+}
+
+bool LeaveSemaphore(int set, int number) { return Release(set, number); }
+
+void SleepMicroseconds(unsigned count) {
+    if (count < 10)
+        sched_yield();
+    else
+        usleep(count);
+}
+
+// ----------------------------------------------------------------- locks
+
+bool EnterApiLock(int mode) { return EnterApiSemaphore(0, mode == 1); }
+void LeaveApiLock(int mode) { LeaveApiSemaphore(0, mode == 1); }
+
+bool EnterApiLockForQuery(int number) {
+    if (number < 0 || number > 3)
+        return false;
+    return EnterApiSemaphore(number, false);
+}
+
+void LeaveApiLockForQuery(int number) {
+    if (number >= 0 && number <= 3)
+        LeaveApiSemaphore(number, false);
+}
+
+void LeaveApiLockIfHeld(int skip) {
+    if (skip)
+        return;
+    LeaveApiSemaphore(0, true);
+}
+
+bool ApiLockHeldByThisThread() { return tApi[0].depth > 0 || LockOwnerIsSelf(); }
+
+bool EnterSharedMemAccessGlobal() {
+    Held &h = tSeg;
+    if (h.depth > 0) {
+        ++h.depth;
+        return true;
+    }
+    bool noMemory = false;
+    int r = EnterSetSemaphore(kSetA, 0, &h.set, &noMemory);
+    if (r <= 0) {
+        if (r < 0)
+            SetCallError(ZEB_ERR_NO_MEMORY);
+        return false;
+    }
+    h.depth = 1;
+    return true;
+}
+
+void LeaveSharedMemAccessGlobal() {
+    Held &h = tSeg;
+    if (h.depth == 0 || --h.depth > 0)
+        return;
+    Release(h.set, 0);
+    h.set = -1;
+}
+
+bool SegmentLockHeldByThisThread() { return tSeg.depth > 0; }
+
+// --------------------------------------------------------------- segment
+
+bool AttachSharedMem() {
+    if (Base())
+        return true;
+    if (ProcessEnded()) {
+        SetCallError(ZEB_ERR_NO_MORE_HANDLES);
+        return false;
+    }
+    int id = shmget(GetIpcKey('M'), kSegmentSize, IPC_CREAT | kShmMode);
+    if (id < 0) {
+        SetCallError(ZEB_ERR_NO_MORE_HANDLES);
+        return false;
+    }
+    void *p = shmat(id, nullptr, SHM_RND);
+    struct shmid_ds ds;
+    if (p == reinterpret_cast<void *>(-1)) {
+        if (shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_nattch == 0)
+            shmctl(id, IPC_RMID, nullptr);
+        SetCallError(ZEB_ERR_NO_MORE_HANDLES);
+        return false;
+    }
+    uint8_t *base = static_cast<uint8_t *>(p);
+    bool sole = shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_nattch == 1;
+    if (sole || PlainlyUnformatted(base))
+        Format(base);
+    gAttachPid = getpid();
+    StoreInt(&gSharedMemID, id);
+    __atomic_store_n(&gpbSharedMem, base, __ATOMIC_RELEASE);
+    return true;
+}
+
+void DetachSharedMem() { Detach(); }
+
+void *AllocSharedBlocks(uint32_t size) {
+    if (!Base() && !AttachSharedMem()) {
+        StoreLastError(ZEB_ERR_NO_MEMORY);
+        return nullptr;
+    }
+    bool corrupt = false;
+    void *p = AllocBlocks(size, &corrupt);
+    if (!p) {
+        StoreLastError(ZEB_ERR_NO_MEMORY);
+        if (corrupt)
+            SetCallError(ZEB_ERR_NO_MEMORY);
+    }
+    return p;
+}
+
+void FreeSharedBlocks(void *address) {
+    if (!Base() && !AttachSharedMem())
+        return;
+    bool corrupt = false;
+    FreeBlocks(address, &corrupt);
+    if (corrupt)
+        SetCallError(ZEB_ERR_NO_MEMORY);
+}
+
+uint8_t *SharedMemPointer(uint32_t offset) {
+    uint8_t *base = Base();
+    return base && offset < kSegmentSize ? base + offset : nullptr;
+}
+
+bool SharedMemContains(const void *p, size_t len) {
+    uintptr_t base = reinterpret_cast<uintptr_t>(Base());
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    return base != 0 && a >= base && len <= kSegmentSize && a - base <= kSegmentSize - len;
+}
+
+bool SharedSegmentCorrupt() {
+    uint8_t *base = Base();
+    Header h;
+    return base && !ReadHeader(base, h);
+}
+
+uint32_t GetHandleCapacity() { return Base() ? ZeLoad32(Base() + kHdrHandleCapacity) : 0; }
+uint32_t GetHandleHighWater() { return Base() ? ZeLoad32(Base() + kHdrHandleHighWater) : 0; }
+uint32_t GetFirstFreeBlock() { return Base() ? ZeLoad32(Base() + kHdrFirstFreeBlock) : 0; }
+void SetHandleCapacity(uint32_t v) { if (Base()) ZeStore32(Base() + kHdrHandleCapacity, v); }
+void SetHandleHighWater(uint32_t v) { if (Base()) ZeStore32(Base() + kHdrHandleHighWater, v); }
+void SetFirstFreeBlock(uint32_t v) { if (Base()) ZeStore32(Base() + kHdrFirstFreeBlock, v); }
+void IncHandleHighWater() { SetHandleHighWater(GetHandleHighWater() + 1); }
+
+uint8_t *GetHandleTable() {
+    uint8_t *base = Base();
+    Header h;
+    if (!base || !ReadHeader(base, h) || h.capacity == 0)
+        return nullptr;
+    return base + h.tableOffset;
+}
+
+uint8_t *GetFirstFreeBlockAddress() {
+    uint32_t ffb = GetFirstFreeBlock();
+    if (ffb >= kBlockCount - 1)
+        return nullptr;
+    return SharedMemPointer((ffb + 1) * kBlockSize);
+}
+
+// ---------------------------------------------------------- remote slots
+
+uintptr_t GetRemoteSystem(const uint32_t *index) {
+    if (!index)
+        return 0;
+    uint32_t i = *index;
+    if (i > 0xFFFE)
+        return i;
+    pthread_mutex_lock(&gRmtMutex);
+    RemoteSystemSlot *t = RemoteTable();
+    uintptr_t v = t ? t[i].value : 0;
+    pthread_mutex_unlock(&gRmtMutex);
+    return v;
+}
+
+void *LookUpRemoteSystem(uint32_t index) {
+    if (index == 0 || index > 0xFFFE)
+        return nullptr;
+    pthread_mutex_lock(&gRmtMutex);
+    RemoteSystemSlot *t = RemoteTable();
+    void *v = t && t[index].inUse == index ? reinterpret_cast<void *>(t[index].value) : nullptr;
+    pthread_mutex_unlock(&gRmtMutex);
+    return v;
+}
+
+uint32_t AddRemoteSystem(uintptr_t value) {
+    uint32_t found = 0;
+    pthread_mutex_lock(&gRmtMutex);
+    if (RemoteSystemSlot *t = RemoteTable()) {
+        for (uint32_t i = 1; i < kRemoteSlots; ++i) {
+            if (t[i].inUse == 0) {
+                t[i].inUse = i;
+                t[i].value = value;
+                found = i;
+                break;
+            }
+        }
+    }
+    pthread_mutex_unlock(&gRmtMutex);
+    return found;
+}
+
+void RemoveRemoteSystem(uintptr_t value) {
+    pthread_mutex_lock(&gRmtMutex);
+    if (RemoteSystemSlot *t = RemoteTable()) {
+        for (uint32_t i = 1; i < kRemoteSlots; ++i) {
+            if (t[i].value == value) {
+                t[i].inUse = 0;
+                t[i].value = 0;
+                break;
+            }
+        }
+    }
+    pthread_mutex_unlock(&gRmtMutex);
+}
+
+void FreeRemoteSystems() {
+    pthread_mutex_lock(&gRmtMutex);
+    free(gpRmtSys);
+    gpRmtSys = nullptr;
+    pthread_mutex_unlock(&gRmtMutex);
+}
+
+// ---------------------------------------------------------- handle table
+
+void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle) {
+    if (handle)
+        *handle = 0;
+    SegmentLockScope lock;
+    if (!lock.held())
+        return nullptr;
+    if (!AttachSharedMem())
+        return nullptr;
+    uint8_t *base = gpbSharedMem;
+    Header h;
+    if (!ReadHeader(base, h)) {
+        SetCallError(ZEB_ERR_NO_MEMORY);
+        return nullptr;
+    }
+    bool corrupt = false;
+    void *data = nullptr;
+    if (size != 0) {
+        data = type == kHandleMemory ? calloc(1, size) : AllocBlocks(size, &corrupt);
+        if (!data) {
+            SetCallError(corrupt ? ZEB_ERR_NO_MEMORY : ZEB_ERR_NO_MORE_HANDLES);
+            return nullptr;
+        }
+    }
+    int64_t index = -1;
+    if (h.highWater < h.capacity) {
+        index = h.highWater;
+        ZeStore32(base + kHdrHandleHighWater, h.highWater + 1);
+    } else {
+        for (uint32_t i = 0; i < h.capacity; ++i) {
+            if (ZeLoad32(EntryAt(base, h, i)) == kHandleFree) {
+                index = i;
+                break;
+            }
+        }
+    }
+    if (index < 0 && h.capacity < kMaxHandles) {
+        uint32_t grown = h.capacity + 16 > kMaxHandles ? kMaxHandles : h.capacity + 16;
+        auto *run = static_cast<uint8_t *>(AllocBlocks(grown * kHandleEntrySize, &corrupt));
+        if (run) {
+            // The new run comes first, so the old entries survive a failure.
+            if (h.capacity > 0) {
+                memcpy(run, EntryAt(base, h, 0), h.capacity * kHandleEntrySize);
+                FreeBlocks(EntryAt(base, h, 0), &corrupt);
+            }
+            index = h.capacity;
+            h.tableOffset = uint32_t(run - base);
+            h.capacity = grown;
+            ZeStore32(base + kHdrHandleTableOffset, h.tableOffset);
+            ZeStore32(base + kHdrHandleCapacity, h.capacity);
+            ZeStore32(base + kHdrHandleHighWater, h.highWater + 1);
+        }
+    }
+    if (index < 0) {
+        SetCallError(corrupt ? ZEB_ERR_NO_MEMORY : ZEB_ERR_NO_MORE_HANDLES);
+        if (type == kHandleMemory)
+            free(data);
+        else if (data)
+            FreeBlocks(data, &corrupt);
+        return nullptr;
+    }
+    uint32_t i = uint32_t(index);
+    uint8_t *entry = EntryAt(base, h, i);
+    uint32_t dataOffset = 0;
+    if (data)
+        dataOffset = uint32_t(reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(base));
+    ZeStore32(entry, type);
+    // A reused entry must not keep the offset of its previous data.
+    ZeStore32(entry + 4, dataOffset);
+    if (type == kHandleMemory) {
+        gMemBlocks[i].store(static_cast<uint8_t *>(data), std::memory_order_release);
+        gOwned[i] = {0, 0};
+    } else {
+        gMemBlocks[i].store(nullptr, std::memory_order_release);
+        gOwned[i] = {type, dataOffset};
+    }
+    if (handle)
+        *handle = i + kHandleBase;
+    return data ? data : entry;
+}
+
+void *GetHandleData(uint32_t handle) {
+    SegmentLockScope lock;
+    if (!lock.held() || !AttachSharedMem())
+        return nullptr;
+    uint8_t *base = gpbSharedMem;
+    Header h;
+    if (!ReadHeader(base, h)) {
+        SetCallError(ZEB_ERR_NO_MEMORY);
+        return nullptr;
+    }
+    uint32_t index = handle - kHandleBase;
+    if (index >= h.highWater)
+        return nullptr;
+    uint8_t *entry = EntryAt(base, h, index);
+    uint32_t type = ZeLoad32(entry);
+    if (type == kHandleFree)
+        return nullptr;
+    if (type == kHandleMemory)
+        return gMemBlocks[index].load(std::memory_order_acquire);
+    uint32_t offset = ZeLoad32(entry + 4);
+    uint32_t need = type == kHandleSubsystem ? uint32_t(sizeof(SubSystemRecord)) : 1;
+    if ((type == kHandleSubsystem && offset < kBlockSize) || uint64_t(offset) + need > kSegmentSize) {
+        SetCallError(ZEB_ERR_NO_MEMORY);
+        return nullptr;
+    }
+    return base + offset;
+}
+
+uint32_t GetHandleType(uint32_t handle) {
+    uint8_t *base = Base();
+    Header h;
+    if (!base || !ReadHeader(base, h))
+        return 0;
+    uint32_t index = handle - kHandleBase;
+    if (index >= h.highWater)
+        return 0;
+    return ZeLoad32(EntryAt(base, h, index));
+}
+
+uint32_t GetHandleDataOffset(uint32_t handle) {
+    uint8_t *base = Base();
+    Header h;
+    if (!base || !ReadHeader(base, h))
+        return 0;
+    uint32_t index = handle - kHandleBase;
+    if (index >= h.highWater || ZeLoad32(EntryAt(base, h, index)) == kHandleFree)
+        return 0;
+    return ZeLoad32(EntryAt(base, h, index) + 4);
+}
+
+void SetHandleDataOffset(uint32_t handle, uint32_t offset) {
+    uint8_t *base = Base();
+    Header h;
+    if (!base || !ReadHeader(base, h))
+        return;
+    uint32_t index = handle - kHandleBase;
+    if (index >= h.highWater || ZeLoad32(EntryAt(base, h, index)) == kHandleFree)
+        return;
+    ZeStore32(EntryAt(base, h, index) + 4, offset);
+    if (gOwned[index].type != 0)
+        gOwned[index].dataOffset = offset;
+}
+
+bool HandleOwnedByThisProcess(uint32_t handle) {
+    uint32_t index = handle - kHandleBase;
+    if (index >= kMaxHandles)
+        return false;
+    return gOwned[index].type != 0 || gMemBlocks[index].load(std::memory_order_acquire) != nullptr;
+}
+
+uint8_t *MemBlockOf(uint32_t handle) {
+    uint32_t index = handle - kHandleBase;
+    if (index >= kMaxHandles)
+        return nullptr;
+    return gMemBlocks[index].load(std::memory_order_acquire);
+}
+
+void DropMemBlock(uint32_t handle) {
+    uint32_t index = handle - kHandleBase;
+    if (index < kMaxHandles)
+        free(gMemBlocks[index].exchange(nullptr, std::memory_order_acq_rel));
+}
+
+void FreeHandle(uint32_t handle) {
+    SegmentLockScope lock;
+    if (!lock.held())
+        return;
+    uint8_t *base = Base();
+    if (!base)
+        return;
+    Header h;
+    if (!ReadHeader(base, h)) {
+        SetCallError(ZEB_ERR_NO_MEMORY);
+        return;
+    }
+    uint32_t index = handle - kHandleBase;
+    if (index >= h.highWater)
+        return;
+    uint8_t *entry = EntryAt(base, h, index);
+    uint32_t type = ZeLoad32(entry);
+    if (type == kHandleFree)
+        return;
+    bool corrupt = false;
+    if (type == kHandleMemory) {
+        // Another process's block is not ours to free, nor its entry.
+        uint8_t *block = gMemBlocks[index].exchange(nullptr, std::memory_order_acq_rel);
+        if (!block)
+            return;
+        free(block);
+    } else if (type == kHandleSubsystem || type == kHandleShared) {
+        uint32_t offset = ZeLoad32(entry + 4);
+        if (offset != 0)
+            FreeBlocks(base + (offset < kSegmentSize ? offset : 0), &corrupt);
+    }
+    ZeStore32(entry, kHandleFree);
+    gOwned[index] = {0, 0};
+
+    if (index == h.highWater - 1) {
+        uint32_t top = index;
+        while (top > 0 && ZeLoad32(EntryAt(base, h, top - 1)) == kHandleFree)
+            --top;
+        h.highWater = top;
+        ZeStore32(base + kHdrHandleHighWater, top);
+    }
+    if (h.capacity >= h.highWater + 32) {
+        uint32_t c = (h.highWater + 15) & ~15u;
+        if (c == 0) {
+            FreeBlocks(EntryAt(base, h, 0), &corrupt);
+            ZeStore32(base + kHdrHandleCapacity, 0); // the offset stays stale
+        } else if (auto *run = static_cast<uint8_t *>(AllocBlocks(c * kHandleEntrySize, &corrupt))) {
+            memcpy(run, EntryAt(base, h, 0), c * kHandleEntrySize);
+            FreeBlocks(EntryAt(base, h, 0), &corrupt);
+            ZeStore32(base + kHdrHandleTableOffset, uint32_t(run - base));
+            ZeStore32(base + kHdrHandleCapacity, c);
+        }
+    }
+    if (corrupt)
+        SetCallError(ZEB_ERR_NO_MEMORY);
+}
+
+void ReleaseAllHandles() {
+    if (!Base() || getpid() != gAttachPid)
+        return; // never attached, or a forked child: the handles are the parent's
+    // Memory handles first, each under the API lock and then the segment
+    // lock, as every other caller takes them.
+    for (uint32_t i = 0; i < kMaxHandles; ++i)
+        if (gMemBlocks[i].load(std::memory_order_acquire))
+            ReleaseMemHandle(i + kHandleBase);
+
+    ApiLockScope api;
+    Held &seg = tSeg;
+    if (!EnterSharedMemAccessGlobal())
+        return;
+    for (uint32_t i = 0; i < kMaxHandles; ++i) {
+        Owned own = gOwned[i];
+        if (own.type == 0)
+            continue;
+        uint32_t handle = i + kHandleBase;
+        if (GetHandleType(handle) != own.type || GetHandleDataOffset(handle) != own.dataOffset) {
+            gOwned[i] = {0, 0}; // released meanwhile, perhaps by another process
+            continue;
+        }
+        if (own.type == kHandleSubsystem)
+            ReleaseSubsystem(handle);
+        if (GetHandleType(handle) == own.type && GetHandleDataOffset(handle) == own.dataOffset)
+            FreeHandle(handle);
+        gOwned[i] = {0, 0};
+    }
+    bool removed = Detach();
+    if (removed && seg.depth == 1) {
+        // Removing the set while holding it wakes every waiter with EIDRM;
+        // they obtain a fresh set and wait on that.
+        RemoveSemaphoreSet(&gSharedMemSemaphoreID);
+        seg = {0, -1};
+    } else {
+        LeaveSharedMemAccessGlobal();
+    }
+}

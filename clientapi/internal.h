@@ -1,0 +1,305 @@
+// libze internals shared by the facade modules: the process-shared segment
+// and its locks, the handle table, the call context with its finishing
+// operations and last error, asynchronous actions and memory-handle
+// resolution. Nothing here is exported.
+#ifndef ZE_INTERNAL_H
+#define ZE_INTERNAL_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+#include <sys/types.h>
+
+#include "ze_core.h"
+#include "runtime/runtime.h"
+
+// ---------------------------------------------------------------- segment
+
+constexpr uint32_t kSegmentSize = 262144;
+constexpr uint32_t kBlockSize = 32;
+constexpr uint32_t kBlockCount = kSegmentSize / kBlockSize; // block 0 is the header
+constexpr uint32_t kMaxHandles = 10000;
+constexpr uint32_t kHandleBase = 16;     // handle = entry index + 16
+constexpr uint32_t kHandleEntrySize = 8; // u32 type, u32 dataOffset
+
+// Header field offsets (u32, little-endian).
+constexpr uint32_t kHdrHandleCapacity = 0;
+constexpr uint32_t kHdrHandleHighWater = 4;
+constexpr uint32_t kHdrHandleTableOffset = 8;
+constexpr uint32_t kHdrFirstFreeBlock = 12;
+
+// Handle entry types.
+constexpr uint32_t kHandleFree = 0;
+constexpr uint32_t kHandleSubsystem = 1;
+constexpr uint32_t kHandleMemory = 4;
+constexpr uint32_t kHandleShared = 5;
+
+key_t GetIpcKey(char letter); // 'M' segment and set A, 'A' the API set
+
+extern uint8_t *gpbSharedMem; // null while not attached
+extern int gSharedMemID;      // -1 while not attached
+
+// Attach (creating and formatting when needed); the caller holds the
+// segment lock. Failure: call error 2.
+bool AttachSharedMem();
+void DetachSharedMem();
+// `size` zeroed bytes in the segment (caller holds the segment lock), or
+// null: last error 12 when no area is big enough; call error 12 when the
+// segment is corrupt.
+void *AllocSharedBlocks(uint32_t size);
+// Frees the run whose data starts at `address`; anything else is ignored.
+void FreeSharedBlocks(void *address);
+// gpbSharedMem + offset, or null when not attached or offset is outside.
+uint8_t *SharedMemPointer(uint32_t offset);
+// True when [p, p+len) lies inside this process's attachment.
+bool SharedMemContains(const void *p, size_t len);
+// True when the segment is attached and its header fails the bounds checks.
+bool SharedSegmentCorrupt();
+
+// Header accessors (no lock; the caller holds the segment lock).
+uint32_t GetHandleCapacity();
+uint32_t GetHandleHighWater();
+uint32_t GetFirstFreeBlock();
+void SetHandleCapacity(uint32_t v);
+void SetHandleHighWater(uint32_t v);
+void SetFirstFreeBlock(uint32_t v);
+void IncHandleHighWater();
+uint8_t *GetHandleTable();   // null when not attached or out of bounds
+uint8_t *GetFirstFreeBlockAddress();
+
+// Unaligned-safe access to shared bytes.
+inline uint32_t ZeLoad32(const void *p) { uint32_t v; memcpy(&v, p, 4); return v; }
+inline void ZeStore32(void *p, uint32_t v) { memcpy(p, &v, 4); }
+inline uint16_t ZeLoad16(const void *p) { uint16_t v; memcpy(&v, p, 2); return v; }
+inline void ZeStore16(void *p, uint16_t v) { memcpy(p, &v, 2); }
+
+// ------------------------------------------------------ semaphore sets
+
+extern int gSharedMemSemaphoreID; // set A: 2 semaphores, key 'M'
+extern int gApiSemaphoreID;       // API set: 4 semaphores, key 'A'
+
+int GetSharedMemSemaphores(); // identifier, or -1
+int GetApiSemaphores();       // identifier, or -1
+bool CreateSemaphoreSet(int *idVariable, key_t *keyVariable, int count, int mode);
+void RemoveSemaphoreSet(int *idVariable);
+void CheckSemaphores();
+int GetSemaphoreValue(int set, int number);    // -1 on failure
+pid_t GetSemaphoreLastPid(int set, int number); // -1 on failure
+int GetSharedMemAttachCount();                  // -1 on failure
+
+// The timed wait and the release on a given set (raw; prefer the locks
+// below). EnterSemaphore is true only when the semaphore was really taken.
+bool EnterSemaphore(int set, int number);
+bool LeaveSemaphore(int set, int number);
+
+// ----------------------------------------------------------------- locks
+// Lock order: api_mutex, API lock (API set sem 0), segment lock (set A sem
+// 0). The API lock and the segment lock nest per thread; each is released
+// only by the thread that took it, on the set it took.
+
+// Cross-process API lock; mode 1 also calls the lock hooks. False when the
+// wait failed (the caller must not go on); true without a semaphore only
+// when no API set can be had at all.
+bool EnterApiLock(int mode);
+void LeaveApiLock(int mode);
+bool EnterApiLockForQuery(int number);
+void LeaveApiLockForQuery(int number);
+void LeaveApiLockIfHeld(int skip);
+bool ApiLockHeldByThisThread();
+
+// Segment lock. False when set A cannot be had or the wait failed (call
+// error 12 unless there is no set at all).
+bool EnterSharedMemAccessGlobal();
+void LeaveSharedMemAccessGlobal();
+bool SegmentLockHeldByThisThread();
+
+// Scoped forms.
+class ApiMutexScope {
+  public:
+    ApiMutexScope() { pthread_mutex_lock(&api_mutex); }
+    ~ApiMutexScope() { pthread_mutex_unlock(&api_mutex); }
+    ApiMutexScope(const ApiMutexScope &) = delete;
+    ApiMutexScope &operator=(const ApiMutexScope &) = delete;
+};
+
+class ApiLockScope {
+  public:
+    ApiLockScope() : held_(EnterApiLock(1)) {}
+    ~ApiLockScope() { if (held_) LeaveApiLock(1); }
+    bool held() const { return held_; }
+    ApiLockScope(const ApiLockScope &) = delete;
+    ApiLockScope &operator=(const ApiLockScope &) = delete;
+  private:
+    bool held_;
+};
+
+// The frame of an exported function that takes both locks. When held() is
+// false the function must return its failure value at once after
+// FailWithoutLock() (the call context is not ours then).
+class ApiFrame {
+  public:
+    ApiFrame() { pthread_mutex_lock(&api_mutex); held_ = EnterApiLock(1); }
+    ~ApiFrame() { if (held_) LeaveApiLock(1); pthread_mutex_unlock(&api_mutex); }
+    bool held() const { return held_; }
+    ApiFrame(const ApiFrame &) = delete;
+    ApiFrame &operator=(const ApiFrame &) = delete;
+  private:
+    bool held_;
+};
+
+class SegmentLockScope {
+  public:
+    SegmentLockScope() : held_(EnterSharedMemAccessGlobal()) {}
+    ~SegmentLockScope() { if (held_) LeaveSharedMemAccessGlobal(); }
+    bool held() const { return held_; }
+    SegmentLockScope(const SegmentLockScope &) = delete;
+    SegmentLockScope &operator=(const SegmentLockScope &) = delete;
+  private:
+    bool held_;
+};
+
+// Sets the last error (12) for a call that could not get its lock.
+void FailWithoutLock();
+
+// SleepMicroseconds: below 10 gives up the processor once.
+void SleepMicroseconds(unsigned count);
+
+// ------------------------------------------------------- remote systems
+
+// Value of slot *index (allocating the table on first use); an index above
+// 0xFFFE is returned unchanged.
+uintptr_t GetRemoteSystem(const uint32_t *index);
+// Value of a used slot 1..0xFFFE, else null: what a call context may use.
+void *LookUpRemoteSystem(uint32_t index);
+// Puts value into the first free slot; its index, 0 when none.
+uint32_t AddRemoteSystem(uintptr_t value);
+void RemoveRemoteSystem(uintptr_t value);
+void FreeRemoteSystems();
+
+// ----------------------------------------------------------- handle table
+
+// Subsystem record (44 bytes, shared layout; lies unaligned in the segment).
+struct __attribute__((packed)) SubSystemRecord {
+    uint32_t subsystemFlags; // bits 0-2 type (1 local); 2 remote slot; 0x82 network
+    uint32_t optionBits;
+    uint32_t defaultFlags;
+    uint32_t reserved12;
+    uint32_t reserved16;
+    uint32_t remoteHandle;
+    uint8_t networkData[16]; // the network side's
+    uint32_t remoteSlot;
+};
+static_assert(sizeof(SubSystemRecord) == 44, "SubSystemRecord is 44 bytes");
+static_assert(offsetof(SubSystemRecord, remoteHandle) == 20, "layout");
+static_assert(offsetof(SubSystemRecord, remoteSlot) == 40, "layout");
+
+// Entry with `size` zeroed bytes of data (type 4 in the process, others in
+// the segment); the handle goes to *handle (0 on failure, call error 2, or
+// 12 for a corrupt segment). Size 0: the entry's address, dataOffset 0.
+void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle);
+void *GetHandleData(uint32_t handle);  // null when not valid
+uint32_t GetHandleType(uint32_t handle); // 0 when not valid or not attached; no lock
+uint32_t GetHandleDataOffset(uint32_t handle);
+void SetHandleDataOffset(uint32_t handle, uint32_t offset);
+void FreeHandle(uint32_t handle);
+// Releases this process's handles and ends its use of the segment (only in
+// the process that attached).
+void ReleaseAllHandles();
+// True when this process allocated the handle and still has it.
+bool HandleOwnedByThisProcess(uint32_t handle);
+// The block of this process's memory handle (capacity u16, then the data),
+// or null; does not look at the shared entry.
+uint8_t *MemBlockOf(uint32_t handle);
+// Frees that block without touching the shared entry (which then stays
+// reserved); for when the segment lock cannot be had.
+void DropMemBlock(uint32_t handle);
+
+// ------------------------------------------------------------ call frame
+
+struct AsyncAction {
+    AsyncAction *next;
+    AsyncAction **backLink;
+    const SubSystemRecord *record;
+    int32_t id;
+    uint32_t state; // 2 complete
+    uint32_t error;
+    uint32_t result;
+};
+
+struct CallContext {
+    uint32_t subsystemFlags = 0;
+    int32_t callError = 0;        // -1: accepted asynchronously by the network side
+    uint32_t effectiveFlags = 0;
+    uint32_t defaultFlagMask = 0xFFFFFFFFu;
+    uint32_t baseFlags = 0;
+    int32_t portNumber = -1;      // the port functions' selected port
+    int32_t portSelection = -1;
+    AsyncAction *pendingAction = nullptr;
+    bool isAsynchronous = false;
+    uint32_t handle = 0;          // what the network side receives
+    const SubSystemRecord *record = nullptr;
+    uint8_t level = 0;
+    void *remoteSystem = nullptr;
+};
+
+extern CallContext gctxCall;
+extern SubSystemRecord gsysZedLocal; // handle 1
+
+void ResetCallContext();
+bool BeginCall(uint32_t flags);
+bool BeginHandleCall(uint32_t handle, uint32_t flags);
+inline void SetCallError(int32_t e) { gctxCall.callError = e; }
+inline int32_t CallError() { return gctxCall.callError; }
+
+int32_t EndCallBool();
+uint32_t EndCallValue(uint32_t value);
+uint32_t EndCallLength(uint32_t length);
+uint32_t EndCallAny(uint32_t value);
+
+AsyncAction *CreateAction();
+void FreeAction(AsyncAction *action);
+void FreeSystemActions(const SubSystemRecord *record);
+AsyncAction *LookUpAction(int32_t id);
+bool FindAction(int32_t id);
+
+// The last error without any lock. Inside the library errors are stored
+// with this, never with the exported ZebSetLastError.
+void StoreLastError(uint32_t code);
+uint32_t LoadLastError();
+
+void *AllocMemory(size_t size); // malloc; failure: call error 12
+// strlen+1 when that is at most limit; else call error 36 and 0. Reads at
+// most limit bytes.
+uint32_t CheckStringLength(const char *text, uint32_t limit);
+// Copies at most size-1 characters and a NUL.
+void CopyString(char *destination, size_t size, const char *source);
+// Copies n bytes and a NUL (n+1 written).
+void CopyStringN(char *destination, const char *source, size_t n);
+
+// ----------------------------------------------------------- memory handles
+
+constexpr uint32_t kNoCapacityLimit = 0xFFFFFFFFu;
+
+// Replaces a memory-handle argument (any value 1..65535) by the address of
+// its block's data and reports the room behind it in *capacity
+// (kNoCapacityLimit for a plain address). A value in that range that is not
+// this process's memory handle: call error 1, false.
+bool ResolveMemHandle(void **address, uint32_t *capacity = nullptr);
+template <class T> inline bool ResolveMemHandle(T **address, uint32_t *capacity = nullptr) {
+    void *p = const_cast<void *>(static_cast<const void *>(*address));
+    bool ok = ResolveMemHandle(&p, capacity);
+    *address = static_cast<T *>(p);
+    return ok;
+}
+inline uint32_t ClampLength(uint32_t length, uint32_t capacity) {
+    return length < capacity ? length : capacity;
+}
+// True when value is a memory handle of this process (block still there).
+bool IsMemHandle(uint32_t value);
+// Frees one of this process's memory handles with the locks of ZebFreeMem;
+// false when it is none. Leaves the last error alone.
+bool ReleaseMemHandle(uint32_t handle);
+
+void FreeMemory(void *pointer); // free unless null
+
+#endif

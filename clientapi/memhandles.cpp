@@ -1,0 +1,162 @@
+// Memory handles: process memory blocks named by handle-table values.
+//
+// A block is a u16 capacity followed by the data. Its address lives only in
+// this process (the shared entry reserves the value), so a handle of another
+// process, or a forged entry, is no memory handle here.
+#include "internal.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kMaxLength = 65500;
+constexpr uintptr_t kHandleValueLimit = 65536; // no user address lies this low
+
+inline uint8_t *OwnBlock(uint32_t handle) {
+    uint8_t *block = MemBlockOf(handle);
+    return block && GetHandleType(handle) == kHandleMemory ? block : nullptr;
+}
+
+inline uint32_t Capacity(const uint8_t *block) { return ZeLoad16(block); }
+
+// Frees one of this process's memory handles; the caller holds the API lock.
+bool FreeOwnMemHandle(uint32_t handle) {
+    if (!OwnBlock(handle))
+        return false;
+    {
+        SegmentLockScope segment;
+        if (segment.held())
+            FreeHandle(handle);
+    }
+    DropMemBlock(handle); // when the entry could not be released
+    return true;
+}
+
+// The shared steps of ZebFreeMem; false when the handle is none of ours.
+bool FreeMemWithLocks(uint32_t handle) {
+    bool dead = GetSharedMemSemaphores() < 0 && GetApiSemaphores() < 0;
+    bool locked = false;
+    if (!dead) {
+        if (!EnterApiLock(1))
+            return FreeOwnMemHandle(handle); // the block is ours either way
+        locked = true;
+    }
+    bool ok = FreeOwnMemHandle(handle);
+    if (locked)
+        LeaveApiLock(1);
+    if (dead)
+        printf("(%d) sem (%d) ARE DEAD could not enter\t%s,%d\n", int(getpid()), -1, "memhandles", 193);
+    return ok;
+}
+
+} // namespace
+
+bool IsMemHandle(uint32_t value) { return OwnBlock(value) != nullptr; }
+
+bool ResolveMemHandle(void **address, uint32_t *capacity) {
+    uintptr_t value = reinterpret_cast<uintptr_t>(*address);
+    if (value == 0 || value >= kHandleValueLimit) {
+        if (capacity)
+            *capacity = kNoCapacityLimit;
+        return true;
+    }
+    uint8_t *block = OwnBlock(uint32_t(value));
+    if (!block) {
+        SetCallError(ZEB_ERR_INVALID_HANDLE);
+        return false;
+    }
+    *address = block + 2;
+    if (capacity)
+        *capacity = Capacity(block);
+    return true;
+}
+
+bool ReleaseMemHandle(uint32_t handle) { return FreeMemWithLocks(handle); }
+
+ZE_API uint32_t ZebAllocMem(uint32_t, uint32_t length) {
+    ApiLockScope lock;
+    if (!lock.held()) {
+        FailWithoutLock();
+        return 0;
+    }
+    SetCallError(0);
+    if (length > kMaxLength) {
+        StoreLastError(ZEB_ERR_INVALID_PARAM);
+        return 0;
+    }
+    uint32_t handle = 0;
+    auto *block = static_cast<uint8_t *>(AllocHandle(kHandleMemory, length + 2, &handle));
+    if (!block) {
+        // No segment lock to be had is a failure too, not "no error".
+        int32_t e = CallError();
+        StoreLastError(e != 0 ? uint32_t(e) : ZEB_ERR_NO_MORE_HANDLES);
+        return 0;
+    }
+    ZeStore16(block, uint16_t(length));
+    return handle;
+}
+
+ZE_API ZebBool ZebFreeMem(uint32_t handle) {
+    if (!FreeMemWithLocks(handle)) {
+        StoreLastError(ZEB_ERR_INVALID_HANDLE);
+        return 0;
+    }
+    return 1;
+}
+
+ZE_API uint32_t ZebWriteMem(uint32_t handle, const void *source, uint32_t length) {
+    ApiLockScope lock;
+    if (!lock.held()) {
+        FailWithoutLock();
+        return 0;
+    }
+    StoreLastError(0);
+    const void *from = source;
+    uint32_t fromCapacity = kNoCapacityLimit;
+    if (!ResolveMemHandle(&from, &fromCapacity)) {
+        StoreLastError(ZEB_ERR_INVALID_HANDLE);
+        return 0;
+    }
+    uint8_t *block = OwnBlock(handle);
+    if (!block) {
+        StoreLastError(ZEB_ERR_INVALID_HANDLE);
+        return 0;
+    }
+    if (length != 0 && !from) {
+        StoreLastError(ZEB_ERR_INVALID_PARAM);
+        return 0;
+    }
+    uint32_t n = ClampLength(ClampLength(length, Capacity(block)), fromCapacity);
+    if (n)
+        memmove(block + 2, from, n);
+    return n;
+}
+
+ZE_API uint32_t ZebReadMem(uint32_t handle, void *destination, uint32_t length) {
+    ApiLockScope lock;
+    if (!lock.held()) {
+        FailWithoutLock();
+        return 0;
+    }
+    StoreLastError(0);
+    void *to = destination;
+    uint32_t toCapacity = kNoCapacityLimit;
+    if (!ResolveMemHandle(&to, &toCapacity)) {
+        StoreLastError(ZEB_ERR_INVALID_HANDLE);
+        return 0;
+    }
+    uint8_t *block = OwnBlock(handle);
+    if (!block) {
+        StoreLastError(ZEB_ERR_INVALID_HANDLE);
+        return 0;
+    }
+    if (length != 0 && !to) {
+        StoreLastError(ZEB_ERR_INVALID_PARAM);
+        return 0;
+    }
+    uint32_t n = ClampLength(ClampLength(length, Capacity(block)), toCapacity);
+    if (n)
+        memmove(to, block + 2, n);
+    return n;
+}

@@ -1,0 +1,71 @@
+/* libze core: handles, last error, asynchronous results, memory handles. */
+#ifndef ZE_CORE_H
+#define ZE_CORE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define ZE_EXTERN_C extern "C"
+#else
+#define ZE_EXTERN_C
+#endif
+
+/* Every exported function of libze carries this; everything else is hidden. */
+#define ZE_API ZE_EXTERN_C __attribute__((visibility("default")))
+
+/* A 32-bit truth value: 0 false, non-zero true. An asynchronous call returns
+ * its (negative) action id through it. */
+typedef int32_t ZebBool;
+
+/* The local subsystem's handle; valid without opening. */
+#define ZEB_LOCAL_SUBSYSTEM 1u
+
+/* Flags word of the facade functions. */
+#define ZEB_FLAG_BY_NUMBER      0x00000008u /* port functions: port given by number */
+#define ZEB_SUBFUNCTION_MASK    0x000000F0u
+#define ZEB_LEVEL_MASK          0x0000FF00u
+#define ZEB_FLAG_UNSUPPORTED    0x00010000u /* refused with error 11 */
+#define ZEB_FLAG_ASYNC          0x00020000u
+#define ZEB_FLAG_NO_DEFAULTS    0x00040000u
+#define ZEB_FLAG_OFFSETS        0x00080000u
+
+/* Error codes of the client runtime. */
+#define ZEB_OK                   0u
+#define ZEB_ERR_INVALID_HANDLE   1u
+#define ZEB_ERR_NO_MORE_HANDLES  2u
+#define ZEB_ERR_INVALID_PORT     3u
+#define ZEB_ERR_INVALID_PARAM    4u
+#define ZEB_ERR_AREA_TOO_SMALL   5u
+#define ZEB_ERR_NO_KEY           8u
+#define ZEB_ERR_NO_FUNCTION      9u
+#define ZEB_ERR_NOT_SUPPORTED    11u
+#define ZEB_ERR_NO_MEMORY        12u
+#define ZEB_ERR_LEVEL            14u
+#define ZEB_ERR_INVALID_ADDRESS  36u
+#define ZEB_ERR_COMMAND          37u
+#define ZEB_ERR_NOT_COMPLETED    64u
+#define ZEB_ERR_UNDEFINED_ACTION 65u
+#define ZEB_ERR_TOO_MANY_ACTIONS 66u
+
+/* Last error of this process (one value for all its threads). */
+ZE_API uint32_t ZebGetLastError(void);
+ZE_API uint32_t ZebSetLastError(uint32_t code);
+
+/* Result of an asynchronous call: true once, with the result stored at
+ * `result` (may be null, or a memory handle). */
+ZE_API ZebBool ZebIsComplete(int32_t actionId, uint32_t *result);
+
+/* Completion notification is not offered: each sets error 9 and returns 0. */
+ZE_API uint32_t ZebSetCompletionEvent(uint32_t handle, void *event);
+ZE_API void *ZebGetCompletionEvent(uint32_t handle);
+ZE_API uint32_t ZebSetCompletionFunction(uint32_t handle, void (*function)(int32_t actionId));
+ZE_API void *ZebGetCompletionFunction(uint32_t handle);
+
+/* Memory handles: blocks of up to 65500 bytes, usable wherever a facade
+ * function takes an address; valid only in the process that made them. */
+ZE_API uint32_t ZebAllocMem(uint32_t reserved, uint32_t length);
+ZE_API ZebBool ZebFreeMem(uint32_t handle);
+ZE_API uint32_t ZebWriteMem(uint32_t handle, const void *source, uint32_t length);
+ZE_API uint32_t ZebReadMem(uint32_t handle, void *destination, uint32_t length);
+
+#endif

@@ -1,0 +1,35 @@
+// Test helper: a second, direct view of libze's shared segment (white-box
+// checks of the header, the table and the block links).
+#pragma once
+#include <stdint.h>
+#include <string.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+struct SegmentView {
+    uint8_t *base = nullptr;
+    SegmentView() {
+        int id = shmget(0x41076D05, 0, 0);
+        if (id >= 0) {
+            void *p = shmat(id, nullptr, 0);
+            if (p != reinterpret_cast<void *>(-1))
+                base = static_cast<uint8_t *>(p);
+        }
+    }
+    ~SegmentView() {
+        if (base)
+            shmdt(base);
+    }
+    SegmentView(const SegmentView &) = delete;
+    SegmentView &operator=(const SegmentView &) = delete;
+    bool ok() const { return base != nullptr; }
+    uint32_t u32(uint32_t off) const { uint32_t v; memcpy(&v, base + off, 4); return v; }
+    void setU32(uint32_t off, uint32_t v) { memcpy(base + off, &v, 4); }
+    uint16_t link(uint32_t block) const { uint16_t v; memcpy(&v, base + block * 32, 2); return v; }
+    uint32_t capacity() const { return u32(0); }
+    uint32_t highWater() const { return u32(4); }
+    uint32_t tableOffset() const { return u32(8); }
+    uint32_t firstFree() const { return u32(12); }
+    uint32_t entryType(uint32_t handle) const { return u32(tableOffset() + (handle - 16) * 8); }
+    uint32_t entryOffset(uint32_t handle) const { return u32(tableOffset() + (handle - 16) * 8 + 4); }
+};
