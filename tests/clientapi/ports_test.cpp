@@ -15,7 +15,7 @@ const char kTwoPorts[] =
     "[Port cde]\nname = cde\nnumber = 2\n";
 
 const char kDesk[] =
-    "[World]\nports = lpt, usb1, usb2, usb3, bad, five\nalias.USB = 0x0207\nalias.NONE = 0x0307\n"
+    "[World]\nports = lpt, usb1, usb2, usb3, bad, five\nalias.USB = 0x0207\nalias.NONE = 0x0407\n"
     "[Port lpt]\nname = LPT1\nnumber = 0x0101\naddress = 0x378\nbus = 1\nunit = 2\nitem = Parallel|0x378\n"
     "[Port usb1]\nname = USB1\nnumber = 0x0201\nfail_select = 3\n"
     "[Port usb2]\nname = USB2\nnumber = 0x0202\nconfig = 00112233445566778899aabbccddeeff\n"
@@ -86,9 +86,9 @@ TEST(Ports, OnePortByName) {
   std::strcpy(buf, "usb2");
   EXPECT_EQ(ZebEnumPorts2(1, 0x10, buf, 5), 4u);
   EXPECT_STREQ(buf, "USB2");
-  std::strcpy(buf, "usb2");
+  std::strcpy(buf, "USB");
   EXPECT_EQ(ZebEnumPorts2(1, 0x10, buf, 4), 4u);
-  EXPECT_EQ(std::string(buf, 4), "usb2");
+  EXPECT_STREQ(buf, "USB");
   // A group: the first accepted number of 0x200 to 0x207 (0x201 refuses).
   std::strcpy(buf, "USB");
   EXPECT_EQ(ZebEnumPorts2(1, 0x10, buf, sizeof buf), 4u);

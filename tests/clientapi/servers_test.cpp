@@ -113,7 +113,7 @@ TEST(Servers, AnswerInTheShapesOfTheLocalSubsystem) {
     });
     EXPECT_EQ(r.first, r.second) << "enum " << c.flags << " " << c.length;
   }
-  const Case queries[] = {{0x00, "LPT1", 20},  {0x00, "LPT1", 4},   {0x80010, "lpt1", 64}, {0x10, "LPT1", 8},
+  const Case queries[] = {{0x00, "LPT1", 20},  {0x00, "LPT1", 4},   {0xC0010, "lpt1", 64}, {0x10, "LPT1", 8},
                           {0x20, "LPT1", 100}, {0x20, "LPT1", 14},  {0x30, "LPT1", 8},     {0x00, "USB1", 16},
                           {0x30, "NONE", 8},   {0x08, Num(0x201), 16}};
   for (const Case &c : queries) {
@@ -163,8 +163,8 @@ TEST(Servers, ServerPathLimitsAndFaults) {
   ASSERT_TRUE(a && b);
   char buf[64];
   // Server port names may have 31 characters.
-  ASSERT_EQ(ZebEnumPorts2(b, 0, buf, sizeof buf), 31u);
-  EXPECT_EQ(ZebQueryPort2(b, 0x80010, buf, buf, sizeof buf), sizeof(ZebPortName) + 32);
+  ASSERT_EQ(ZebEnumPorts2(b, 0, buf, sizeof buf), 32u);
+  EXPECT_EQ(ZebQueryPort2(b, 0xC0010, buf, buf, sizeof buf), sizeof(ZebPortName) + 32);
   // A name of 512 characters is refused before the network side; 511 go.
   std::string name(512, 'n');
   ZebSetLastError(0);
@@ -180,7 +180,7 @@ TEST(Servers, ServerPathLimitsAndFaults) {
   w.Write(World("", "fail_call = 97\n"));
   EXPECT_EQ(ZebEnumPorts2(a, 0, buf, sizeof buf), 0u);
   EXPECT_EQ(ZebGetLastError(), 97u);
-  EXPECT_EQ(ZebEnumPorts2(b, 0, buf, sizeof buf), 31u);
+  EXPECT_EQ(ZebEnumPorts2(b, 0, buf, sizeof buf), 32u);
   std::string noAlpha = World();
   noAlpha.replace(noAlpha.find("servers = alpha, beta"), 21, "servers = beta");
   w.Write(noAlpha);
@@ -211,7 +211,7 @@ TEST(Servers, AnotherProcessUsesTheHandleAndTheExitReleasesIt) {
   ASSERT_EQ(read(toParent[0], &h, sizeof h), ssize_t(sizeof h));
   ASSERT_GE(h, 16u);
   char buf[32];
-  EXPECT_EQ(ZebEnumPorts2(h, 0, buf, sizeof buf), 9u);
+  EXPECT_EQ(ZebEnumPorts2(h, 0, buf, sizeof buf), 10u);
   EXPECT_STREQ(buf, "LPT1|USB1");
   EXPECT_FALSE(ZeReleaseSubSystem(h));   // not this process's to release
   EXPECT_EQ(ZebGetLastError(), 1u);

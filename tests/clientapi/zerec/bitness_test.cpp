@@ -46,7 +46,7 @@ TEST(Bitness, ThirtyTwoAndSixtyFourBitProcessesShareTheSegment) {
       << line;
   // The 32-bit process read our handle's entry and record.
   EXPECT_EQ(ptr, 4u);
-  EXPECT_EQ(n, 9u);
+  EXPECT_EQ(n, 10u);
   EXPECT_STREQ(list, "LPT1|USB1");
   EXPECT_EQ(q, 12u + 5);
   EXPECT_EQ(slot, 1u);
@@ -63,7 +63,7 @@ TEST(Bitness, ThirtyTwoAndSixtyFourBitProcessesShareTheSegment) {
   ASSERT_GE(theirs, 16u);
   EXPECT_NE(theirs, ours);
   char buf[32];
-  EXPECT_EQ(ZebEnumPorts2(theirs, 0, buf, sizeof buf), 4u);
+  EXPECT_EQ(ZebEnumPorts2(theirs, 0, buf, sizeof buf), 5u);
   EXPECT_STREQ(buf, "COM1");
   ASSERT_EQ(write(in[1], "end\n", 4), 4);
   int status = 0;
@@ -74,6 +74,6 @@ TEST(Bitness, ThirtyTwoAndSixtyFourBitProcessesShareTheSegment) {
   ZebSetLastError(0);
   EXPECT_EQ(ZebEnumPorts2(theirs, 0, buf, sizeof buf), 0u);
   EXPECT_EQ(ZebGetLastError(), 1u);
-  EXPECT_EQ(ZebEnumPorts2(ours, 0, buf, sizeof buf), 9u);
+  EXPECT_EQ(ZebEnumPorts2(ours, 0, buf, sizeof buf), 10u);
   EXPECT_TRUE(ZeReleaseSubSystem(ours));
 }
