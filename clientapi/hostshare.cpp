@@ -27,7 +27,17 @@ namespace {
 
 constexpr int kShmMode = 0666; // one table for every user's processes
 
-pid_t gAttachPid = 0;
+// This process's id, kept across fork by the handler below (getpid() is a
+// system call, and memory-handle lookups are frequent).
+std::atomic<pid_t> gSelfPid{0};
+pid_t SelfPid() {
+    pid_t p = gSelfPid.load(std::memory_order_relaxed);
+    if (p == 0) {
+        p = getpid();
+        gSelfPid.store(p, std::memory_order_relaxed);
+    }
+    return p;
+}
 
 inline int LoadInt(const int *v) { return __atomic_load_n(v, __ATOMIC_ACQUIRE); }
 inline void StoreInt(int *v, int x) { __atomic_store_n(v, x, __ATOMIC_RELEASE); }
@@ -153,6 +163,7 @@ thread_local Held tSeg = {0, -1};
 
 // A forked child holds none of its parent's semaphores.
 void ForgetHeldInChild() {
+    gSelfPid.store(getpid(), std::memory_order_relaxed);
     for (Held &h : tApi)
         h = {0, -1};
     tSeg = {0, -1};
@@ -383,6 +394,9 @@ bool Detach() {
 // Blocks of this process's memory handles, by entry index: the shared entry
 // only reserves the value (a 32-bit offset cannot hold a heap address).
 std::atomic<uint8_t *> gMemBlocks[kMaxHandles];
+// The process that made each entry: a forked child inherits the lists but
+// neither the blocks' ownership nor the right to release its parent's.
+std::atomic<pid_t> gOwnerPid[kMaxHandles];
 
 // Subsystem and shared-block entries this process made, so that the exit
 // clean-up releases its own and nobody else's. Guarded by the segment lock.
@@ -571,7 +585,6 @@ bool AttachSharedMem() {
     bool sole = shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_nattch == 1;
     if (sole || PlainlyUnformatted(base))
         Format(base);
-    gAttachPid = getpid();
     StoreInt(&gSharedMemID, id);
     __atomic_store_n(&gpbSharedMem, base, __ATOMIC_RELEASE);
     return true;
@@ -776,6 +789,7 @@ void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle) {
     ZeStore32(entry, type);
     // A reused entry must not keep the offset of its previous data.
     ZeStore32(entry + 4, dataOffset);
+    gOwnerPid[i].store(SelfPid(), std::memory_order_relaxed);
     if (type == kHandleMemory) {
         gMemBlocks[i].store(static_cast<uint8_t *>(data), std::memory_order_release);
         gOwned[i] = {0, 0};
@@ -806,7 +820,7 @@ void *GetHandleData(uint32_t handle) {
     if (type == kHandleFree)
         return nullptr;
     if (type == kHandleMemory)
-        return gMemBlocks[index].load(std::memory_order_acquire);
+        return MemBlockOf(handle);
     uint32_t offset = ZeLoad32(entry + 4);
     uint32_t need = type == kHandleSubsystem ? uint32_t(sizeof(SubSystemRecord)) : 1;
     if ((type == kHandleSubsystem && offset < kBlockSize) || uint64_t(offset) + need > kSegmentSize) {
@@ -855,19 +869,21 @@ bool HandleOwnedByThisProcess(uint32_t handle) {
     uint32_t index = handle - kHandleBase;
     if (index >= kMaxHandles)
         return false;
-    return gOwned[index].type != 0 || gMemBlocks[index].load(std::memory_order_acquire) != nullptr;
+    return gOwnerPid[index].load(std::memory_order_relaxed) == SelfPid() &&
+           (gOwned[index].type != 0 || gMemBlocks[index].load(std::memory_order_acquire) != nullptr);
 }
 
 uint8_t *MemBlockOf(uint32_t handle) {
     uint32_t index = handle - kHandleBase;
     if (index >= kMaxHandles)
         return nullptr;
-    return gMemBlocks[index].load(std::memory_order_acquire);
+    uint8_t *block = gMemBlocks[index].load(std::memory_order_acquire);
+    return block && gOwnerPid[index].load(std::memory_order_relaxed) == SelfPid() ? block : nullptr;
 }
 
 void DropMemBlock(uint32_t handle) {
     uint32_t index = handle - kHandleBase;
-    if (index < kMaxHandles)
+    if (index < kMaxHandles && gOwnerPid[index].load(std::memory_order_relaxed) == SelfPid())
         free(gMemBlocks[index].exchange(nullptr, std::memory_order_acq_rel));
 }
 
@@ -893,10 +909,9 @@ void FreeHandle(uint32_t handle) {
     bool corrupt = false;
     if (type == kHandleMemory) {
         // Another process's block is not ours to free, nor its entry.
-        uint8_t *block = gMemBlocks[index].exchange(nullptr, std::memory_order_acq_rel);
-        if (!block)
+        if (!MemBlockOf(handle))
             return;
-        free(block);
+        free(gMemBlocks[index].exchange(nullptr, std::memory_order_acq_rel));
     } else if (type == kHandleSubsystem || type == kHandleShared) {
         uint32_t offset = ZeLoad32(entry + 4);
         if (offset != 0)
@@ -929,12 +944,14 @@ void FreeHandle(uint32_t handle) {
 }
 
 void ReleaseAllHandles() {
-    if (!Base() || getpid() != gAttachPid)
-        return; // never attached, or a forked child: the handles are the parent's
-    // Memory handles first, each under the API lock and then the segment
-    // lock, as every other caller takes them.
+    if (!Base())
+        return;
+    // Only what this process made: a forked child leaves its parent's
+    // handles alone. Memory handles first, each under the API lock and then
+    // the segment lock, as every other caller takes them.
+    const pid_t self = SelfPid();
     for (uint32_t i = 0; i < kMaxHandles; ++i)
-        if (gMemBlocks[i].load(std::memory_order_acquire))
+        if (MemBlockOf(i + kHandleBase))
             ReleaseMemHandle(i + kHandleBase);
 
     ApiLockScope api;
@@ -943,7 +960,7 @@ void ReleaseAllHandles() {
         return;
     for (uint32_t i = 0; i < kMaxHandles; ++i) {
         Owned own = gOwned[i];
-        if (own.type == 0)
+        if (own.type == 0 || gOwnerPid[i].load(std::memory_order_relaxed) != self)
             continue;
         uint32_t handle = i + kHandleBase;
         if (GetHandleType(handle) != own.type || GetHandleDataOffset(handle) != own.dataOffset) {

@@ -4,14 +4,15 @@
 
 #include <stdint.h>
 
-#ifdef __cplusplus
-#define ZE_EXTERN_C extern "C"
-#else
-#define ZE_EXTERN_C
+/* Every exported function of libze carries this (and C linkage, from the
+ * extern "C" block of its declaration); everything else is hidden. */
+#ifndef ZE_API
+#define ZE_API __attribute__((visibility("default")))
 #endif
 
-/* Every exported function of libze carries this; everything else is hidden. */
-#define ZE_API ZE_EXTERN_C __attribute__((visibility("default")))
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 /* A 32-bit truth value: 0 false, non-zero true. An asynchronous call returns
  * its (negative) action id through it. */
@@ -27,7 +28,9 @@ typedef int32_t ZebBool;
 #define ZEB_FLAG_UNSUPPORTED    0x00010000u /* refused with error 11 */
 #define ZEB_FLAG_ASYNC          0x00020000u
 #define ZEB_FLAG_NO_DEFAULTS    0x00040000u
-#define ZEB_FLAG_OFFSETS        0x00080000u
+#ifndef ZEB_FLAG_OFFSETS
+#define ZEB_FLAG_OFFSETS 0x80000u
+#endif
 
 /* Error codes of the client runtime. */
 #define ZEB_OK                   0u
@@ -67,5 +70,9 @@ ZE_API uint32_t ZebAllocMem(uint32_t reserved, uint32_t length);
 ZE_API ZebBool ZebFreeMem(uint32_t handle);
 ZE_API uint32_t ZebWriteMem(uint32_t handle, const void *source, uint32_t length);
 ZE_API uint32_t ZebReadMem(uint32_t handle, void *destination, uint32_t length);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

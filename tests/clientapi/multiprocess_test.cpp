@@ -1,0 +1,108 @@
+// Memory handles used by several processes at once, and a forked child's
+// exit.
+#include <ze>
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "segment_view.h"
+
+namespace {
+
+// Blocks on the free chain, walked with bounds; -1 when broken.
+int FreeBlocks(const SegmentView &v) {
+    uint64_t b = uint64_t(v.firstFree()) + 1;
+    int count = 0;
+    while (b < 8192) {
+        uint16_t link = v.link(uint32_t(b));
+        if (link == 0 || ++count > 8192)
+            return -1;
+        b += link;
+    }
+    return count;
+}
+
+int TableBlocks(const SegmentView &v) { return int((v.capacity() * 8 + 2 + 31) / 32); }
+
+int Churn(int seed) {
+    int failures = 0;
+    for (int round = 0; round < 300; ++round) {
+        uint32_t handles[3] = {};
+        const int count = 1 + (round + seed) % 3;
+        for (int i = 0; i < count; ++i) {
+            handles[i] = ZebAllocMem(0, uint32_t(8 + i * 100));
+            char data[8];
+            memset(data, seed + i, sizeof data);
+            char back[8] = {};
+            if (!handles[i] || ZebWriteMem(handles[i], data, 8) != 8 ||
+                ZebReadMem(handles[i], back, 8) != 8 || memcmp(data, back, 8) != 0)
+                ++failures;
+        }
+        for (int i = count; i-- > 0;)
+            if (!ZebFreeMem(handles[i]))
+                ++failures;
+    }
+    return failures > 100 ? 100 : failures;
+}
+
+TEST(MultiProcess, EightProcessesChurnMemoryHandles) {
+    uint32_t mine = ZebAllocMem(0, 4);
+    ASSERT_EQ(mine, 16u);
+    pid_t children[8];
+    for (int i = 0; i < 8; ++i) {
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0)
+            exit(Churn(i));
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    SegmentView v;
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(v.highWater(), 1u);
+    EXPECT_EQ(v.entryType(mine), 4u);
+    for (uint32_t h = 17; h < 16 + v.capacity(); ++h)
+        ASSERT_EQ(v.entryType(h), 0u) << h;
+    EXPECT_EQ(FreeBlocks(v), 8191 - TableBlocks(v));
+    EXPECT_TRUE(ZebFreeMem(mine));
+}
+
+TEST(MultiProcess, AForkedChildsExitSparesItsParentsHandles) {
+    uint32_t mine = ZebAllocMem(0, 8);
+    ASSERT_NE(mine, 0u);
+    ASSERT_EQ(ZebWriteMem(mine, "parent", 7), 7u);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The parent's handle is not the child's to use or free.
+        bool ok = ZebWriteMem(mine, "child", 6) == 0 && ZebGetLastError() == 1 && !ZebFreeMem(mine);
+        uint32_t own = ZebAllocMem(0, 8); // left open: the child's exit frees it
+        (void)!write(fds[1], &own, sizeof own);
+        exit(ok && own ? 0 : 1);
+    }
+    uint32_t theirs = 0;
+    ASSERT_EQ(read(fds[0], &theirs, sizeof theirs), ssize_t(sizeof theirs));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    SegmentView v;
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(v.entryType(mine), 4u);
+    EXPECT_EQ(v.entryType(theirs), 0u);
+    char back[8] = {};
+    EXPECT_EQ(ZebReadMem(mine, back, 8), 8u);
+    EXPECT_STREQ(back, "parent");
+    EXPECT_TRUE(ZebFreeMem(mine));
+    close(fds[0]);
+    close(fds[1]);
+}
+
+} // namespace
