@@ -182,11 +182,7 @@ typedef struct StructDescriptor {
 
 /* Indexed by type - 192 over 192 to 209; rows without a record have count 0
  * and no fields. */
-#ifdef __cplusplus
-ZE_API const StructDescriptor astdTable[18];
-#else
 extern ZE_API const StructDescriptor astdTable[18];
-#endif
 
 /* Structure helpers. A buffer is a ZebStructHeader followed by the record;
  * every address argument may be a memory handle. */
