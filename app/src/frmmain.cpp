@@ -1,0 +1,145 @@
+#include "frmmain.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QKeySequence>
+#include <QMenu>
+#include <QProcess>
+#include <QTreeView>
+#include <memory>
+
+#include "frmabout.h"
+#include "serverproperties.h"
+
+FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
+{
+    ui.setupUi(this);
+    ui.treeView->setHeaderHidden(true);
+    ui.treeView->setModel(&model);
+
+    connect(ui.actionAbout, &QAction::triggered, this, &FrmMain::HelpAbout);
+    connect(ui.actionFind_Server, &QAction::triggered, this, &FrmMain::FindServer);
+    connect(ui.actionRead_Boxes, &QAction::triggered, this, &FrmMain::Rescan);
+    connect(ui.actionExit, &QAction::triggered, this, &FrmMain::Close);
+    connect(ui.actionProperties, &QAction::triggered, this, &FrmMain::OpenProperties);
+    connect(ui.actionPreferences, &QAction::triggered, this, &FrmMain::OpenPreferences);
+    connect(ui.treeView, &QTreeView::clicked, this, &FrmMain::OnSelect);
+    connect(ui.treeView, &QTreeView::entered, this, &FrmMain::OnSelect);
+    connect(ui.treeView, &QTreeView::doubleClicked, this, &FrmMain::FindServer);
+
+    ui.actionRead_Boxes->setShortcut(QKeySequence(tr("Ctrl+R")));
+    ui.treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui.treeView, &QWidget::customContextMenuRequested, this, &FrmMain::ContextMenu);
+    ui.actionProperties->setEnabled(false);
+
+    ExpandAndSelect(ui.treeView->rootIndex());
+}
+
+FrmMain::~FrmMain()
+{
+    // Deleting the process object ends a tool that still runs.
+    delete configTool;
+    configTool = nullptr;
+}
+
+void FrmMain::ExpandAndSelect(const QModelIndex &index)
+{
+    ui.treeView->expand(index);
+    int rows = model.rowCount(index);
+    for (int row = 0; row < rows; ++row)
+        ExpandAndSelect(model.index(row, 0, index));
+    if (!ui.treeView->currentIndex().isValid() && dynamic_cast<BoxItem *>(Model::Item(index))) {
+        ui.treeView->setCurrentIndex(index);
+        OnSelect(index);
+    }
+}
+
+void FrmMain::OnSelect(const QModelIndex &qmi)
+{
+    TreeItem *item = Model::Item(qmi);
+    if (auto *boxItem = dynamic_cast<BoxItem *>(item)) {
+        ShowBox(boxItem->GetBox());
+        ui.actionProperties->setEnabled(false);
+        return;
+    }
+    // A port shows its first key; only the first valid row is looked at.
+    int rows = model.rowCount(qmi);
+    for (int row = 0; row < rows; ++row) {
+        QModelIndex child = model.index(row, 0, qmi);
+        if (!child.isValid())
+            continue;
+        if (auto *boxItem = dynamic_cast<BoxItem *>(Model::Item(child))) {
+            ShowBox(boxItem->GetBox());
+            ui.actionProperties->setEnabled(false);
+            return;
+        }
+        break;
+    }
+    ClearBox();
+    ui.actionProperties->setEnabled(dynamic_cast<ServerItem *>(item) != nullptr);
+}
+
+// A rebuild that selects no key must not keep showing a key that is gone.
+void FrmMain::AfterRebuild()
+{
+    ExpandAndSelect(ui.treeView->rootIndex());
+    if (!dynamic_cast<BoxItem *>(Model::Item(ui.treeView->currentIndex()))) {
+        ClearBox();
+        ui.actionProperties->setEnabled(false);
+    }
+}
+
+void FrmMain::FindServer()
+{
+    model.FindServer();
+    AfterRebuild();
+}
+
+void FrmMain::Rescan()
+{
+    model.Rescan();
+    AfterRebuild();
+}
+
+void FrmMain::Close()
+{
+    QCoreApplication::quit();
+}
+
+void FrmMain::ContextMenu(const QPoint &)
+{
+    TreeItem *item = Model::Item(ui.treeView->currentIndex());
+    std::unique_ptr<QMenu> menu;
+    if (dynamic_cast<ServerItem *>(item)) {
+        menu = std::make_unique<QMenu>();
+        connect(menu->addAction(QStringLiteral("Properties")), &QAction::triggered, this, &FrmMain::OpenProperties);
+    } else if (dynamic_cast<NetworkItem *>(item)) {
+        menu = std::make_unique<QMenu>();
+        connect(menu->addAction(QStringLiteral("Find Selvane Server")), &QAction::triggered, this, &FrmMain::FindServer);
+    } else {
+        return;
+    }
+    // The search it offers rebuilds the tree while the menu runs: the item
+    // pointer is stale once exec returns.
+    menu->exec(QCursor::pos());
+}
+
+void FrmMain::HelpAbout()
+{
+    auto about = std::make_unique<FrmAbout>(nullptr, Qt::WindowFlags());
+    about->exec();
+}
+
+void FrmMain::OpenProperties()
+{
+    auto *server = dynamic_cast<ServerItem *>(Model::Item(ui.treeView->currentIndex()));
+    if (!server)
+        return;
+    auto properties = std::make_unique<ServerProperties>(nullptr, Qt::WindowFlags());
+    properties->Fill(server);
+    properties->exec();
+}
+
+void FrmMain::OpenPreferences()
+{
+}

@@ -1,0 +1,64 @@
+// The program's main window: the key tree and the contents of the selected key.
+#ifndef PARVEX_FRMMAIN_H
+#define PARVEX_FRMMAIN_H
+
+#include <QList>
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QPoint>
+#include <QRect>
+#include <cstdint>
+
+#include <dkn>
+#include <vrn>
+
+#include "model.h"
+#include "ui_frmmain.h"
+
+class QLabel;
+class QProcess;
+
+// The three flags of an entry word as "S", "P", "D" or "-" each.
+vrn::StringBase<char> EntryFlagText(std::uint32_t word);
+
+class FrmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    enum LabelStyle { Plain, Framed, Bold };
+
+    explicit FrmMain(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~FrmMain() override;
+
+    void ExpandAndSelect(const QModelIndex &index);
+    void ShowBox(dkn::Box *box);
+    void ClearBox();
+    bool ShowEntry(const ZebBoxEntry &entry, int slot, int row);
+    QLabel *AddLabel(const QRect &rect, const QString &text, Qt::Alignment alignment, LabelStyle style);
+    QLabel *AddFramedLabel(const QRect &rect, const QString &text, Qt::Alignment alignment);
+
+    // For tests: the form, the model and the widgets of the contents display.
+    const Ui::FrmMain &Form() const { return ui; }
+    Model &TreeModel() { return model; }
+    const QList<QWidget *> &DisplayWidgets() const { return displayWidgets; }
+
+public slots:
+    virtual void HelpAbout();
+    virtual void FindServer();
+    virtual void Rescan();
+    virtual void OnSelect(const QModelIndex &qmi);
+    virtual void Close();
+    virtual void ContextMenu(const QPoint &qp);
+    virtual void OpenProperties();
+    virtual void OpenPreferences();
+
+private:
+    void AfterRebuild();
+
+    QList<QWidget *> displayWidgets;
+    Model model;
+    Ui::FrmMain ui;
+    QProcess *configTool = nullptr;
+};
+
+#endif

@@ -1,0 +1,38 @@
+// Small helpers shared by the program's windows.
+#ifndef PARVEX_TEXT_H
+#define PARVEX_TEXT_H
+
+#include <QString>
+#include <string>
+#include <utility>
+
+#include <ze>
+
+// Narrow library strings reach the widgets as UTF-8.
+inline QString Utf8(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+inline QString Utf8(const char *s)
+{
+    return QString::fromUtf8(s ? s : "");
+}
+
+// A key's identity as users read it: prefix, "-", serial number, both unsigned.
+QString SerialText(const ZebSerial &id);
+
+// Runs a function when the scope is left, on every way out.
+template <class F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) : fn(std::move(f)) {}
+    ~ScopeExit() { fn(); }
+    ScopeExit(const ScopeExit &) = delete;
+    ScopeExit &operator=(const ScopeExit &) = delete;
+
+private:
+    F fn;
+};
+
+#endif

@@ -1,0 +1,178 @@
+#include "thisapp.h"
+
+#include <QIcon>
+#include <QMessageBox>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTranslator>
+#include <cstdlib>
+#include <memory>
+
+#include "frmmain.h"
+#include "text.h"
+#include "version.h"
+
+// Little-endian throughout; the stamp must survive the linker.
+__attribute__((used)) volatile unsigned char gVersionStamp[28] = {
+    0xF0,
+    'd', 'r', 'o', 'v', 'K', 'A',
+    0x0F,
+    parvex::kYear, parvex::kMonth, parvex::kDay,
+    0,
+    parvex::kMajor & 0xFF, (parvex::kMajor >> 8) & 0xFF,
+    parvex::kMinor & 0xFF, (parvex::kMinor >> 8) & 0xFF,
+    parvex::kBuild & 0xFF, (parvex::kBuild >> 8) & 0xFF,
+    parvex::kLevel & 0xFF, (parvex::kLevel >> 8) & 0xFF,
+    0x4C,
+    sizeof(void *) == 8 ? 2 : 1,
+    sizeof(void *) * 8,
+    1,
+    12, 0,
+    0, 0,
+};
+
+int qInitResources_parvex();
+int qCleanupResources_parvex();
+
+void InitResources()
+{
+    qInitResources_parvex();
+}
+
+void CleanupResources()
+{
+    qCleanupResources_parvex();
+}
+
+QString TranslationFileName(QLocale::Language language)
+{
+    switch (language) {
+    case QLocale::Chinese: return QStringLiteral("Parvex_zh");
+    case QLocale::French: return QStringLiteral("Parvex_fr");
+    case QLocale::German: return QStringLiteral("Parvex_de");
+    case QLocale::Hungarian: return QStringLiteral("Parvex_hu");
+    case QLocale::Italian: return QStringLiteral("Parvex_it");
+    case QLocale::Japanese: return QStringLiteral("Parvex_ja");
+    case QLocale::Korean: return QStringLiteral("Parvex_ko");
+    case QLocale::Portuguese: return QStringLiteral("Parvex_pt");
+    case QLocale::Spanish: return QStringLiteral("Parvex_es");
+    default: return QStringLiteral("Parvex_en");
+    }
+}
+
+QString TranslationFolder()
+{
+    const char *dir = std::getenv("PARVEX_TRANSLATION_DIR");
+    if (dir && *dir)
+        return QString::fromLocal8Bit(dir);
+    return QStringLiteral("/usr/share/selvane");
+}
+
+ParvexApplication::ParvexApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool ParvexApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        // The first failure ends the program; later ones add nothing.
+        if (!pending)
+            pending = std::current_exception();
+        quit();
+        return false;
+    }
+}
+
+void ParvexApplication::RethrowPending()
+{
+    if (pending) {
+        std::exception_ptr e = pending;
+        pending = nullptr;
+        std::rethrow_exception(e);
+    }
+}
+
+ThisApp::ThisApp() : vrn::Application("QX", "Parvex") {}
+
+ThisApp::~ThisApp() = default;
+
+bool ThisApp::Init()
+{
+    gVersionStamp[0] = 0xF0;
+    try {
+        return vrn::Application::Init();
+    } catch (const vrn::Exception &) {
+        return false;
+    }
+}
+
+bool ThisApp::Exit()
+{
+    return true;
+}
+
+int ThisApp::Run()
+{
+    InitResources();
+    // The toolkit keeps a reference to the count: it must outlive the object.
+    static int argc = 0;
+    ParvexApplication app(argc, nullptr);
+    QTranslator translator;
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("plastique")))
+        QApplication::setStyle(style);
+    application = &app;
+    ScopeExit forget([this] { application = nullptr; });
+    LoadTranslation(translator);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
+    try {
+        return ShowMainWindow();
+    } catch (const vrn::Exception &e) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Fatal Error"), Utf8(e.GetText()), QMessageBox::Ok);
+        box.exec();
+        return 0;
+    }
+}
+
+int ThisApp::ShowMainWindow()
+{
+    int result;
+    {
+        FrmMain window(nullptr, Qt::WindowFlags());
+        window.show();
+        application->setWindowIcon(QIcon(QStringLiteral(":/res/Parvex.png")));
+        result = application->exec();
+    }
+    if (auto *app = dynamic_cast<ParvexApplication *>(application))
+        app->RethrowPending();
+    return result;
+}
+
+void ThisApp::LoadTranslation(QTranslator &translator)
+{
+    const QString folder = TranslationFolder();
+    if (translator.load(TranslationFileName(QLocale().language()), folder)
+        || translator.load(QStringLiteral("Parvex_en"), folder))
+        QCoreApplication::installTranslator(&translator);
+}
+
+int ThisApp::OnException(std::exception &e)
+{
+    QString text;
+    if (auto *ve = dynamic_cast<vrn::Exception *>(&e))
+        text = Utf8(ve->GetText());
+    else
+        text = QString::fromUtf8(e.what());
+    // The box needs an application object; Run's is gone by now. Without any
+    // display the console report stays the only one.
+    std::unique_ptr<QApplication> own;
+    static int argc = 0;
+    if (!QApplication::instance()) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY")
+            && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+            return vrn::Application::OnException(e);
+        own = std::make_unique<QApplication>(argc, nullptr);
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok);
+    box.exec();
+    return 0;
+}

@@ -1,0 +1,57 @@
+// The program's application object and what it sets up around the window.
+#ifndef PARVEX_THISAPP_H
+#define PARVEX_THISAPP_H
+
+#include <QApplication>
+#include <QLocale>
+#include <QString>
+#include <exception>
+
+#include <vrn>
+
+class QTranslator;
+
+// The 28-byte version-stamp record; nothing reads it, Init marks it.
+extern volatile unsigned char gVersionStamp[28];
+
+// Registers and unregisters the compiled-in icon resource.
+void InitResources();
+void CleanupResources();
+
+// The translation file name for a language ("Parvex_de"; "Parvex_en" for any
+// language without a translation of its own).
+QString TranslationFileName(QLocale::Language language);
+// Where the translations are: "/usr/share/selvane", or PARVEX_TRANSLATION_DIR.
+QString TranslationFolder();
+
+// Catches what a slot lets through at the event dispatch, so that no
+// exception crosses the toolkit's event loop: the loop is left and the
+// exception handed on once the loop has returned.
+class ParvexApplication : public QApplication {
+public:
+    ParvexApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+    // Throws the exception that ended the loop, if any.
+    void RethrowPending();
+
+private:
+    std::exception_ptr pending;
+};
+
+class ThisApp : public vrn::Application {
+public:
+    ThisApp();
+    ~ThisApp() override;
+    bool Init() override;
+    bool Exit() override;
+    int Run() override;
+    int OnException(std::exception &e) override;
+
+    int ShowMainWindow();
+    void LoadTranslation(QTranslator &translator);
+
+private:
+    QApplication *application = nullptr;
+};
+
+#endif

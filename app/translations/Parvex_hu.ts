@@ -1,0 +1,156 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="hu_HU" sourcelanguage="en_US">
+    <context>
+        <name>AboutDlg</name>
+        <message>
+            <source>About Parvex</source>
+            <translation>A Parvex névjegye</translation>
+        </message>
+        <message>
+            <source>&lt;html&gt;&lt;head&gt;&lt;meta name="qrichtext" content="1" /&gt;&lt;style type="text/css"&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=" font-family:'MS Shell Dlg'; font-size:8.25pt; font-weight:400; font-style:normal; text-decoration:none;"&gt;
+&lt;p style=" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;"&gt;&lt;span style=" font-size:12pt; font-weight:600;"&gt;Tokkel List Program&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head&gt;&lt;meta name="qrichtext" content="1" /&gt;&lt;style type="text/css"&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=" font-family:'MS Shell Dlg'; font-size:8.25pt; font-weight:400; font-style:normal; text-decoration:none;"&gt;
+&lt;p style=" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;"&gt;&lt;span style=" font-size:12pt; font-weight:600;"&gt;Tokkel listázó program&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+    </context>
+    <context>
+        <name>FrmAbout</name>
+        <message>
+            <source>for Linux</source>
+            <translation>Linuxra</translation>
+        </message>
+    </context>
+    <context>
+        <name>FrmMain</name>
+        <message>
+            <source>Parvex</source>
+            <translation>Parvex</translation>
+        </message>
+        <message>
+            <source>Contents</source>
+            <translation>Tartalom</translation>
+        </message>
+        <message>
+            <source>-</source>
+            <translation>-</translation>
+        </message>
+        <message>
+            <source>Serial:</source>
+            <translation>Sorozatsz.:</translation>
+        </message>
+        <message>
+            <source>1</source>
+            <translation>1</translation>
+        </message>
+        <message>
+            <source>2</source>
+            <translation>2</translation>
+        </message>
+        <message>
+            <source>3</source>
+            <translation>3</translation>
+        </message>
+        <message>
+            <source>4</source>
+            <translation>4</translation>
+        </message>
+        <message>
+            <source>&lt;html&gt;&lt;head&gt;&lt;meta name="qrichtext" content="1" /&gt;&lt;style type="text/css"&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=" font-family:'MS Shell Dlg'; font-size:8.25pt; font-weight:400; font-style:normal; text-decoration:none;"&gt;
+&lt;p style=" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;"&gt;Display local and remote TOKKELes&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head&gt;&lt;meta name="qrichtext" content="1" /&gt;&lt;style type="text/css"&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=" font-family:'MS Shell Dlg'; font-size:8.25pt; font-weight:400; font-style:normal; text-decoration:none;"&gt;
+&lt;p style=" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;"&gt;Helyi és távoli TOKKELes megjelenítése&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>Fájl</translation>
+        </message>
+        <message>
+            <source>Help</source>
+            <translation>Súgó</translation>
+        </message>
+        <message>
+            <source>Read TOKKELes</source>
+            <translation>TOKKELes beolvasása</translation>
+        </message>
+        <message>
+            <source>Find Selvane Server</source>
+            <translation>Selvane szerver keresése</translation>
+        </message>
+        <message>
+            <source>Properties</source>
+            <translation>Tulajdonságok</translation>
+        </message>
+        <message>
+            <source>Preferences...</source>
+            <translation>Beállítások...</translation>
+        </message>
+        <message>
+            <source>Exit</source>
+            <translation>Kilépés</translation>
+        </message>
+        <message>
+            <source>About</source>
+            <translation>Névjegy</translation>
+        </message>
+        <message>
+            <source>Ctrl+R</source>
+            <translation>Ctrl+R</translation>
+        </message>
+    </context>
+    <context>
+        <name>ServerProperties</name>
+        <message>
+            <source>Selvane Server Properties</source>
+            <translation>Selvane szerver tulajdonságai</translation>
+        </message>
+        <message>
+            <source>Name of Server Computer:</source>
+            <translation>A szerver számítógép neve:</translation>
+        </message>
+        <message>
+            <source>Server Name</source>
+            <translation>Szervernév</translation>
+        </message>
+        <message>
+            <source>Adress of Server Computer:</source>
+            <translation>A szerver számítógép címe:</translation>
+        </message>
+        <message>
+            <source>ServerAdress</source>
+            <translation>Szervercím</translation>
+        </message>
+        <message>
+            <source>Version of Selvane Driver:</source>
+            <translation>A Selvane illesztőprogram verziója:</translation>
+        </message>
+        <message>
+            <source>Driver Version</source>
+            <translation>Illesztőprogram-verzió</translation>
+        </message>
+        <message>
+            <source>Version of Selvane Server:</source>
+            <translation>A Selvane szerver verziója:</translation>
+        </message>
+        <message>
+            <source>Server Version</source>
+            <translation>Szerververzió</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+    </context>
+</TS>

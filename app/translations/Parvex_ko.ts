@@ -1,0 +1,156 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ko_KR" sourcelanguage="en_US">
+    <context>
+        <name>AboutDlg</name>
+        <message>
+            <source>About Parvex</source>
+            <translation>Parvex 정보</translation>
+        </message>
+        <message>
+            <source>&lt;html&gt;&lt;head&gt;&lt;meta name="qrichtext" content="1" /&gt;&lt;style type="text/css"&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=" font-family:'MS Shell Dlg'; font-size:8.25pt; font-weight:400; font-style:normal; text-decoration:none;"&gt;
+&lt;p style=" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;"&gt;&lt;span style=" font-size:12pt; font-weight:600;"&gt;Tokkel List Program&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head&gt;&lt;meta name="qrichtext" content="1" /&gt;&lt;style type="text/css"&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=" font-family:'MS Shell Dlg'; font-size:8.25pt; font-weight:400; font-style:normal; text-decoration:none;"&gt;
+&lt;p style=" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;"&gt;&lt;span style=" font-size:12pt; font-weight:600;"&gt;Tokkel 목록 프로그램&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>확인</translation>
+        </message>
+    </context>
+    <context>
+        <name>FrmAbout</name>
+        <message>
+            <source>for Linux</source>
+            <translation>Linux용</translation>
+        </message>
+    </context>
+    <context>
+        <name>FrmMain</name>
+        <message>
+            <source>Parvex</source>
+            <translation>Parvex</translation>
+        </message>
+        <message>
+            <source>Contents</source>
+            <translation>내용</translation>
+        </message>
+        <message>
+            <source>-</source>
+            <translation>-</translation>
+        </message>
+        <message>
+            <source>Serial:</source>
+            <translation>시리얼:</translation>
+        </message>
+        <message>
+            <source>1</source>
+            <translation>1</translation>
+        </message>
+        <message>
+            <source>2</source>
+            <translation>2</translation>
+        </message>
+        <message>
+            <source>3</source>
+            <translation>3</translation>
+        </message>
+        <message>
+            <source>4</source>
+            <translation>4</translation>
+        </message>
+        <message>
+            <source>&lt;html&gt;&lt;head&gt;&lt;meta name="qrichtext" content="1" /&gt;&lt;style type="text/css"&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=" font-family:'MS Shell Dlg'; font-size:8.25pt; font-weight:400; font-style:normal; text-decoration:none;"&gt;
+&lt;p style=" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;"&gt;Display local and remote TOKKELes&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head&gt;&lt;meta name="qrichtext" content="1" /&gt;&lt;style type="text/css"&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=" font-family:'MS Shell Dlg'; font-size:8.25pt; font-weight:400; font-style:normal; text-decoration:none;"&gt;
+&lt;p style=" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;"&gt;로컬 및 원격 TOKKELes 표시&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>파일</translation>
+        </message>
+        <message>
+            <source>Help</source>
+            <translation>도움말</translation>
+        </message>
+        <message>
+            <source>Read TOKKELes</source>
+            <translation>TOKKELes 읽기</translation>
+        </message>
+        <message>
+            <source>Find Selvane Server</source>
+            <translation>Selvane 서버 찾기</translation>
+        </message>
+        <message>
+            <source>Properties</source>
+            <translation>속성</translation>
+        </message>
+        <message>
+            <source>Preferences...</source>
+            <translation>환경 설정...</translation>
+        </message>
+        <message>
+            <source>Exit</source>
+            <translation>종료</translation>
+        </message>
+        <message>
+            <source>About</source>
+            <translation>정보</translation>
+        </message>
+        <message>
+            <source>Ctrl+R</source>
+            <translation>Ctrl+R</translation>
+        </message>
+    </context>
+    <context>
+        <name>ServerProperties</name>
+        <message>
+            <source>Selvane Server Properties</source>
+            <translation>Selvane 서버 속성</translation>
+        </message>
+        <message>
+            <source>Name of Server Computer:</source>
+            <translation>서버 컴퓨터 이름:</translation>
+        </message>
+        <message>
+            <source>Server Name</source>
+            <translation>서버 이름</translation>
+        </message>
+        <message>
+            <source>Adress of Server Computer:</source>
+            <translation>서버 컴퓨터 주소:</translation>
+        </message>
+        <message>
+            <source>ServerAdress</source>
+            <translation>서버 주소</translation>
+        </message>
+        <message>
+            <source>Version of Selvane Driver:</source>
+            <translation>Selvane 드라이버 버전:</translation>
+        </message>
+        <message>
+            <source>Driver Version</source>
+            <translation>드라이버 버전</translation>
+        </message>
+        <message>
+            <source>Version of Selvane Server:</source>
+            <translation>Selvane 서버 버전:</translation>
+        </message>
+        <message>
+            <source>Server Version</source>
+            <translation>서버 버전</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>확인</translation>
+        </message>
+    </context>
+</TS>

@@ -1,0 +1,34 @@
+// Shared by the program's tests: fixture worlds and the toolkit's application.
+#ifndef PARVEX_TESTS_APP_SUPPORT_H
+#define PARVEX_TESTS_APP_SUPPORT_H
+
+#include <QString>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace testing_support {
+
+// Writes the world text to a file of this test process and points the
+// simulation at it. Must run before the first client API call.
+void UseWorld(const std::string &text);
+
+// Sets what every test here expects: offscreen platform, a fixed zone and
+// language, the build's translations.
+void PrepareEnvironment();
+
+// Creates the application object once per process (destroyed at the end).
+void EnsureApplication();
+
+// Runs fn on the first modal dialog or message box that opens, from inside
+// its own event loop; closes it afterwards unless fn did.
+void OnNextModal(std::function<void(QWidget *)> fn);
+
+// Runs fn each time an application object is constructed (also one that the
+// code under test creates itself), from inside its constructor.
+void OnEveryApplication(std::function<void()> fn);
+
+}  // namespace testing_support
+
+#endif
