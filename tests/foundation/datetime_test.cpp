@@ -182,6 +182,11 @@ TEST(DateTime, WeekdayComesFromTicksOnly) {
   EXPECT_EQ(DateTime(Fields(2016, 12, 22, 2), 0).GetDayText(5), "Tu:16Dec22/5");
 }
 
+TEST(DateTime, MissingWeekdaysLeaveTheWeekdayEmpty) {
+  datetest::WithoutMessages missing({55313});
+  EXPECT_EQ(DateTime(Fields(2016, 12, 22, 4), 0).GetDayText(30), ":16Dec22/30");
+}
+
 TEST(DateTime, WeekdayOutOfRangeGivesNoWeekday) {
   for (unsigned dayOfWeek : {7u, 8u, 100u, 65535u}) {
     DateTime point(Fields(2016, 12, 22, dayOfWeek), 0);
