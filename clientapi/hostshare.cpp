@@ -789,14 +789,12 @@ void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle) {
     ZeStore32(entry, type);
     // A reused entry must not keep the offset of its previous data.
     ZeStore32(entry + 4, dataOffset);
+    // A block still listed here lost its entry to someone else's write (or
+    // belongs to the parent of this forked process): its handle is dead.
+    free(gMemBlocks[i].exchange(type == kHandleMemory ? static_cast<uint8_t *>(data) : nullptr,
+                                std::memory_order_acq_rel));
     gOwnerPid[i].store(SelfPid(), std::memory_order_relaxed);
-    if (type == kHandleMemory) {
-        gMemBlocks[i].store(static_cast<uint8_t *>(data), std::memory_order_release);
-        gOwned[i] = {0, 0};
-    } else {
-        gMemBlocks[i].store(nullptr, std::memory_order_release);
-        gOwned[i] = {type, dataOffset};
-    }
+    gOwned[i] = type == kHandleMemory ? Owned{0, 0} : Owned{type, dataOffset};
     if (handle)
         *handle = i + kHandleBase;
     return data ? data : entry;
