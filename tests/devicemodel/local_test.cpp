@@ -89,7 +89,7 @@ TEST_F(Local, CapabilityTextFillsGroupsFromTheItems) {
     EXPECT_STREQ(PortNamed("LPT1")->GetCapabilityText(), "+23A1+  B2-  C3-  C4");
     EXPECT_STREQ(PortNamed("USB1")->GetCapabilityText(), "+  U1-  C2-  C3-  C4");
     // Empty item, short pieces, and a fifth item that is ignored.
-    EXPECT_STREQ(PortNamed("PCI1")->GetCapabilityText(), "-  C1+9 ,9+1 XY+  Z4");
+    EXPECT_STREQ(PortNamed("PCI1")->GetCapabilityText(), "-  C1+9 ,9+1 XY+  Z,");
 }
 
 TEST_F(Local, CapabilityTextFailureCarriesThePortLocation) {

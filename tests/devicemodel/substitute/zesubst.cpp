@@ -148,7 +148,7 @@ uint32_t ZeOpenSubSystem(const char *clientName, const char *server) {
     return zesubst::Dispatch(c);
 }
 
-bool ZeReleaseSubSystem(uint32_t handle) {
+ZebBool ZeReleaseSubSystem(uint32_t handle) {
     Call c = Make("ZeReleaseSubSystem", handle, 0, nullptr, 0);
     return zesubst::Dispatch(c) != 0;
 }
