@@ -46,6 +46,7 @@ protected:
     void Servers17() {
         zesubst::On("ZeOpenSubSystem", [this](Call &c) {
             opened.push_back(c.server);
+            client = c.client;
             return static_cast<std::uint32_t>(16 + opened.size());
         });
         zesubst::On("ZeReleaseSubSystem", [this](Call &c) {
@@ -90,6 +91,7 @@ protected:
 
     std::string serverNames, serverAddresses;
     std::vector<std::string> opened;
+    std::string client;
     std::vector<std::uint32_t> released;
 };
 
@@ -137,8 +139,9 @@ TEST_F(Substitute, CurrentDriverOpensByAddressAfterFiveListCalls) {
                                         "ZebEnumServers2 0 0x100 11"}));
     EXPECT_EQ(zesubst::Calls("ZebQuerySystem2"),
               (std::vector<std::string>{"ZebQuerySystem2 17 0x100 280", "ZebQuerySystem2 17 0x20 280"}));
-    // The client is the running program.
-    EXPECT_EQ(zesubst::Calls("ZeOpenSubSystem").size(), 1u);
+    // The client is the running program, without its folder.
+    EXPECT_EQ(client, "devicemodel_substitute");
+    EXPECT_EQ(s.GetClientName(), "devicemodel_substitute");
 }
 
 TEST_F(Substitute, DriverVersionFallsBackToTheVersionWord) {
