@@ -34,19 +34,17 @@ bool FreeOwnMemHandle(uint32_t handle) {
 }
 
 // The shared steps of ZebFreeMem; false when the handle is none of ours.
+// A set that is gone shows in the lock steps (they obtain it again or find
+// none), so the "dead" test comes after them and costs nothing otherwise.
 bool FreeMemWithLocks(uint32_t handle) {
-    bool dead = GetSharedMemSemaphores() < 0 && GetApiSemaphores() < 0;
-    bool locked = false;
-    if (!dead) {
-        if (!EnterApiLock(1))
-            return FreeOwnMemHandle(handle); // the block is ours either way
-        locked = true;
-    }
-    bool ok = FreeOwnMemHandle(handle);
+    const bool locked = EnterApiLock(1);
+    const bool ok = FreeOwnMemHandle(handle); // the block is ours either way
     if (locked)
         LeaveApiLock(1);
-    if (dead)
+    if (GetSharedMemSemaphores() < 0 && GetApiSemaphores() < 0) {
         printf("(%d) sem (%d) ARE DEAD could not enter\t%s,%d\n", int(getpid()), -1, "memhandles", 193);
+        fflush(stdout);
+    }
     return ok;
 }
 
