@@ -68,20 +68,23 @@ TEST_F(NetSide, SystemRecord) {
   EXPECT_EQ(ze::net::QuerySystem(buf, sizeof buf), need);
   ZebSystem sys;
   std::memcpy(&sys, buf, sizeof sys);
-  EXPECT_EQ(sys.name, reinterpret_cast<const char *>(buf + sizeof sys));
-  EXPECT_STREQ(sys.name, "Alpha system");
+  const char *name = sys.name;   // the slot lies unaligned in the packed record
+  EXPECT_EQ(name, reinterpret_cast<const char *>(buf + sizeof sys));
+  EXPECT_STREQ(name, "Alpha system");
   EXPECT_EQ(sys.value39, 1);
   EXPECT_EQ(sys.value86, 0xFFF0);
   std::memset(buf, 0, sizeof buf);
   Begin(alpha_, 0);   // the default flags bring 0x80000: an offset
   EXPECT_EQ(ze::net::QuerySystem(buf, sizeof buf), need);
   std::memcpy(&sys, buf, sizeof sys);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(sys.name), sizeof sys);
+  name = sys.name;
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(name), sizeof sys);
   EXPECT_EQ(sys.flags & 0x80000u, 0x80000u);
   std::memset(buf, 0, sizeof buf);
   EXPECT_EQ(ze::net::QuerySystem(buf, sizeof(ZebSystem) + 4), need);
   std::memcpy(&sys, buf, sizeof sys);
-  EXPECT_EQ(sys.name, nullptr);
+  name = sys.name;
+  EXPECT_EQ(name, nullptr);
   EXPECT_EQ(sys.value27, 5);
   EXPECT_EQ(CallError(), 0);
   Begin(other_, 0);
