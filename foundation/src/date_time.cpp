@@ -103,7 +103,9 @@ DateTime::DateTime() {
                 0);
   // The weekday of the point made, also when the zone below turns out to be UTC.
   fields.dayOfWeek = static_cast<std::uint16_t>(utc.tm_wday);
-  const int local = GetLocalZone();
+  // Summer time is judged at the point itself: the UTC fields read as local
+  // time would be an hour off for a while around each change of the clocks.
+  const int local = OffsetAt(seconds, StandardOffset());
   if (local == 0) return;
   UpdateTicks();
   zone = local;

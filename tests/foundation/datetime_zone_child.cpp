@@ -2,6 +2,8 @@
 // and the zone's expected offsets in VRN_TEST_ZONE_JANUARY and VRN_TEST_ZONE_JULY.
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -103,9 +105,13 @@ TEST(CurrentTime, IsTheLocalTimeWithItsWeekday) {
   time_t after = 1;
   DateTime now(DateTime::Unset, 0);
   for (int attempt = 0; attempt < 5 && before != after; ++attempt) {
-    before = time(nullptr);
+    // The clock the constructor reads; time() may lag it by a tick.
+    struct timeval clock = {};
+    gettimeofday(&clock, nullptr);
+    before = clock.tv_sec;
     now = DateTime();
-    after = time(nullptr);
+    gettimeofday(&clock, nullptr);
+    after = clock.tv_sec;
   }
   ASSERT_EQ(before, after) << "the clock kept moving";
   const bool utc = January() == 0 && July() == 0;
@@ -125,17 +131,7 @@ TEST(CurrentTime, IsTheLocalTimeWithItsWeekday) {
   EXPECT_EQ(f.minute, local.tm_min);
   EXPECT_EQ(f.second, local.tm_sec);
   EXPECT_EQ(f.dayOfWeek, local.tm_wday);
-  // Near a change of the clocks the summer hour is judged from the UTC
-  // fields, so compare the zone only away from one.
-  struct tm dayBefore = {};
-  struct tm dayAfter = {};
-  const time_t earlier = before - 86400;
-  const time_t later = before + 86400;
-  localtime_r(&earlier, &dayBefore);
-  localtime_r(&later, &dayAfter);
-  if (dayBefore.tm_isdst == local.tm_isdst && dayAfter.tm_isdst == local.tm_isdst) {
-    EXPECT_EQ(now.GetZone() * 60, local.tm_gmtoff);
-  }
+  EXPECT_EQ(now.GetZone() * 60, local.tm_gmtoff);
 }
 
 }  // namespace
