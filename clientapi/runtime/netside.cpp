@@ -85,6 +85,19 @@ void SetError(int err) {
 
 void ReleaseAtExit(uint32_t handle) { ReleaseSubSystem(handle); }
 
+// A server marked async accepts an asynchronous call and completes it
+// later: its result and error go to the call's action, and the call itself
+// reports -1 (accepted).
+uint32_t Complete(const zesim::Server &s, uint32_t r) {
+  AsyncAction *action = gctxCall.isAsynchronous ? gctxCall.pendingAction : nullptr;
+  if (s.async && action && CallError() != -1) {
+    action->result = r;
+    action->error = CallError() > 0 ? uint32_t(CallError()) : 0;
+    SetCallError(-1);
+  }
+  return r;
+}
+
 }  // namespace
 
 uint32_t EnumPorts(char *buffer, uint32_t length, const char *) {
@@ -94,7 +107,7 @@ uint32_t EnumPorts(char *buffer, uint32_t length, const char *) {
   int err = 0;
   uint32_t r = ShapeEnumPorts(drv, Flags(), buffer, length, err);
   SetError(err);
-  return r;
+  return Complete(*s, r);
 }
 
 uint32_t QueryPort(const PortArg &port, void *buffer, uint32_t length) {
@@ -104,7 +117,7 @@ uint32_t QueryPort(const PortArg &port, void *buffer, uint32_t length) {
   int err = 0;
   uint32_t r = ShapeQueryPort(drv, Flags(), port, buffer, length, err);
   SetError(err);
-  return r;
+  return Complete(*s, r);
 }
 
 bool SetPort(const PortArg &port, const void *data, uint32_t length) {
@@ -114,7 +127,7 @@ bool SetPort(const PortArg &port, const void *data, uint32_t length) {
   int err = 0;
   bool ok = ShapeSetPort(drv, Flags(), port, data, length, err);
   SetError(err);
-  return ok;
+  return Complete(*s, ok ? 1 : 0) != 0;
 }
 
 uint32_t ListPort(const PortArg &port, void *buffer, uint32_t length) {
@@ -124,7 +137,7 @@ uint32_t ListPort(const PortArg &port, void *buffer, uint32_t length) {
   int err = 0;
   uint32_t r = ShapeListPort(drv, Flags(), port, buffer, length, err);
   SetError(err);
-  return r;
+  return Complete(*s, r);
 }
 
 uint32_t ListBox(const PortArg &port, const ZebSerial &key, void *buffer, uint32_t length, const void *) {
@@ -134,7 +147,7 @@ uint32_t ListBox(const PortArg &port, const ZebSerial &key, void *buffer, uint32
   int err = 0;
   uint32_t r = ShapeListBox(drv, Flags(), port, key, buffer, length, err);
   SetError(err);
-  return r;
+  return Complete(*s, r);
 }
 
 uint32_t QuerySystem(void *buffer, uint32_t length) {
@@ -188,7 +201,7 @@ uint32_t QueryInfo(uint8_t out[32]) {
   }
   std::memcpy(out, s->driverVersion, 16);
   std::memcpy(out + 16, s->serverVersion, 16);
-  return 32;
+  return Complete(*s, 32);
 }
 
 uint32_t VersionWord() {
@@ -208,7 +221,7 @@ bool Control(uint32_t, uint32_t, const void *, uint32_t) {
     SetCallError(s->failControl);
     return false;
   }
-  return true;
+  return Complete(*s, 1) != 0;
 }
 
 void ClearConfigMark() { zesim::ForceReload(); }
@@ -262,7 +275,7 @@ uint32_t QueryNet(NetQueryKind kind, uint32_t selector1, uint32_t selector2, voi
     return 0;
   }
   if (size) std::memcpy(buffer, it->second.data(), size);
-  return size;
+  return Complete(*s, size);
 }
 
 uint32_t Diagnose(void *data, uint32_t length, uint32_t) {
@@ -272,14 +285,14 @@ uint32_t Diagnose(void *data, uint32_t length, uint32_t) {
     SetCallError(s->failDiag);
     return 0;
   }
-  if ((Flags() & 0xF0) == 0x30) return length;
+  if ((Flags() & 0xF0) == 0x30) return Complete(*s, length);
   const uint32_t n = length < s->diag.size() ? length : uint32_t(s->diag.size());
   if (n && !data) {
     SetCallError(4);
     return 0;
   }
   if (n) std::memcpy(data, s->diag.data(), n);
-  return n;
+  return Complete(*s, n);
 }
 
 uint32_t OpenSubSystem(const char *client, const char *server, int &error) {

@@ -324,6 +324,7 @@ public:
     Code(s, "fail_net", v.failNet);
     Code(s, "fail_diag", v.failDiag);
     Code(s, "fail_call", v.failCall);
+    Bool(s, "async", v.async);
     BuildPortSet(s, v.ports, kServerPortNameMax);
     CheckUnknown(s);
     return v;

@@ -223,3 +223,28 @@ TEST(Servers, AnotherProcessUsesTheHandleAndTheExitReleasesIt) {
   EXPECT_EQ(ZebEnumPorts2(h, 0, buf, sizeof buf), 0u);
   EXPECT_EQ(ZebGetLastError(), 1u);
 }
+
+TEST(Servers, AnAsyncServerCompletesCallsLater) {
+  TestWorld w(World("", "async = yes\n"));
+  uint32_t s = ZeOpenSubSystem("test", "alpha");
+  ASSERT_GE(s, 16u);
+  uint8_t buf[64];
+  // 0x40000 keeps the server's default flags from replacing 0x20000.
+  const uint32_t id = ZebListPort2(s, 0x60000, "LPT1", buf, sizeof buf);
+  EXPECT_GE(int32_t(id), -0x7FFF);
+  EXPECT_LT(int32_t(id), 0);
+  EXPECT_EQ(buf[4], 2);   // the answer is in the buffer already
+  uint32_t result = 0;
+  EXPECT_TRUE(ZebIsComplete(int32_t(id), &result));
+  EXPECT_EQ(result, 24u);
+  // A failure arrives with the completion.
+  const uint32_t id2 = ZebListPort2(s, 0x60000, "LPT1", buf, 0);
+  EXPECT_LT(int32_t(id2), 0);
+  ZebSetLastError(0);
+  EXPECT_TRUE(ZebIsComplete(int32_t(id2), &result));
+  EXPECT_EQ(ZebGetLastError(), 5u);
+  EXPECT_EQ(result, 24u);
+  // A synchronous call on it answers at once.
+  EXPECT_EQ(ZebListPort2(s, 0, "LPT1", buf, sizeof buf), 24u);
+  EXPECT_TRUE(ZeReleaseSubSystem(s));
+}

@@ -28,3 +28,14 @@ if(PARVEX_FUZZ)
     target_link_options(${t} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endif()
+
+# The network side's answers for the system functions, white-box: the core
+# and the simulated sides compiled into the test.
+parvex_add_gtest(clientapi_netside
+  SOURCES ${_zerec}/netside_unit.cpp
+    ${CMAKE_SOURCE_DIR}/clientapi/hostshare.cpp ${CMAKE_SOURCE_DIR}/clientapi/callframe.cpp
+    ${CMAKE_SOURCE_DIR}/clientapi/memhandles.cpp ${CMAKE_SOURCE_DIR}/clientapi/safefree.cpp
+    ${_zert}/services.cpp ${_zert}/simworld.cpp ${_zert}/simstate.cpp ${_zert}/portdriver.cpp
+    ${_zert}/netside.cpp ${CMAKE_SOURCE_DIR}/clientapi/attachcfg.cpp ${CMAKE_SOURCE_DIR}/clientapi/keyenum.cpp
+  IPC)
+target_include_directories(clientapi_netside PRIVATE ${_zert} ${CMAKE_SOURCE_DIR}/clientapi ${_zerec})
