@@ -111,7 +111,7 @@ uint32_t ZebGetVersion3(uint32_t handle) {
     return zesubst::Dispatch(c);
 }
 
-uint32_t ZebEnumServers2(uint32_t flags, char *buffer, uint32_t length) {
+uint32_t ZebEnumServers2(uint32_t flags, void *buffer, uint32_t length) {
     Call c = Make("ZebEnumServers2", 0, flags, buffer, length);
     return zesubst::Dispatch(c);
 }
