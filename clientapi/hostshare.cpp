@@ -96,6 +96,16 @@ WaitResult TimedWait(int id, int number) {
     struct sembuf op;
     op.sem_num = static_cast<unsigned short>(number);
     op.sem_op = -1;
+    op.sem_flg = SEM_UNDO | IPC_NOWAIT;
+    // A lock held for a short call is usually free again within a few
+    // tries; sleeping in the kernel and being woken costs far more.
+    for (int spin = 0; spin < 16; ++spin) {
+        if (semop(id, &op, 1) == 0)
+            return kWaitOk;
+        if (errno != EAGAIN && errno != EINTR)
+            break;
+        sched_yield();
+    }
     op.sem_flg = SEM_UNDO;
     for (;;) {
         struct timespec timeout = {60, 1000};

@@ -20,3 +20,18 @@ parvex_add_gtest(clientapi_zesys_units
     ${_zesys_api}/runtime/services.cpp
   IPC)
 target_include_directories(clientapi_zesys_units PRIVATE ${_zesys_api} ${_zesys_api}/runtime)
+
+# The fresh-process helper of the profile and language tests.
+add_executable(zesys_probe ${CMAKE_CURRENT_LIST_DIR}/probe/zesys_probe.cpp)
+target_link_libraries(zesys_probe PRIVATE ze)
+foreach(t clientapi_errtexts_test clientapi_sysquery_test)
+  if(TARGET ${t})
+    add_dependencies(${t} zesys_probe)
+    target_compile_definitions(${t} PRIVATE ZESYS_PROBE="$<TARGET_FILE:zesys_probe>")
+  endif()
+endforeach()
+# The texts as the library answers them are compared with the tables.
+if(TARGET clientapi_errtexts_test)
+  target_sources(clientapi_errtexts_test PRIVATE ${_zesys_api}/errtexts.cpp)
+  target_include_directories(clientapi_errtexts_test PRIVATE ${_zesys_api})
+endif()
