@@ -261,22 +261,26 @@ const char *FindListItem(const char *word, std::size_t wordLength, const char *l
   }
 }
 
+// n characters of text go out with a NUL when they are shorter than the
+// length (clearing the preset error); else error 5 and n + 1.
+uint32_t CopyListText(char *buffer, uint32_t length, const char *text, uint32_t n) {
+  if (n >= length) {
+    SetCallError(ZEB_ERR_AREA_TOO_SMALL);
+    return n + 1;
+  }
+  if (!buffer) {
+    SetCallError(ZEB_ERR_INVALID_ADDRESS);
+    return 0;
+  }
+  CopyStringN(buffer, text, n);
+  SetCallError(0);
+  return n;
+}
+
 uint32_t SelectListItem(const std::string &list, uint32_t flags, char *buffer, uint32_t length) {
   switch (flags & kSubMask) {
-    case 0x00: {
-      const uint32_t n = uint32_t(list.size());
-      if (n >= length) {
-        SetCallError(ZEB_ERR_AREA_TOO_SMALL);
-        return n + 1;
-      }
-      if (!buffer) {
-        SetCallError(ZEB_ERR_INVALID_ADDRESS);
-        return 0;
-      }
-      std::memcpy(buffer, list.c_str(), n + 1);
-      SetCallError(0);
-      return n;
-    }
+    case 0x00:
+      return CopyListText(buffer, length, list.c_str(), uint32_t(list.size()));
     case 0x10: {
       // The name asked for lies in the buffer, read no further than its
       // length; a null buffer holds the empty name.
@@ -303,17 +307,7 @@ uint32_t SelectListItem(const std::string &list, uint32_t flags, char *buffer, u
       const char *end = std::strchr(entry, '|');
       uint32_t n = uint32_t(end ? std::size_t(end - entry) : std::strlen(entry));
       if (n == 0) n = 1;
-      if (n >= length) {
-        SetCallError(ZEB_ERR_AREA_TOO_SMALL);
-        return n + 1;
-      }
-      if (!buffer) {
-        SetCallError(ZEB_ERR_INVALID_ADDRESS);
-        return 0;
-      }
-      CopyStringN(buffer, entry, n);
-      SetCallError(0);
-      return n;
+      return CopyListText(buffer, length, entry, n);
     }
     default:
       SetCallError(ZEB_ERR_COMMAND);

@@ -2,8 +2,6 @@
 // order, on profiles named through ZE_PROFILE_FILE.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,24 +12,19 @@
 #include "envtable.h"
 #include "inireader.h"
 #include "internal.h"
+#include "tempfile.h"
 
 namespace {
 
 class Profile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zesys_cfg_XXXXXX";
-    int fd = mkstemp(tmpl);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    path_ = tmpl;
     setenv("ZE_PROFILE_FILE", path_.c_str(), 1);
     Reset();
   }
   void TearDown() override {
     Reset();
     unsetenv("ZE_PROFILE_FILE");
-    std::remove(path_.c_str());
   }
   static void Reset() {
     ze::DropIniCache();
@@ -44,10 +37,7 @@ class Profile : public ::testing::Test {
   }
   void Write(const std::string& text) {
     Reset();
-    FILE* f = std::fopen(path_.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    file_.Write(text);
   }
   static std::vector<int> Order() {
     ze::ReadSubSystemOrder();
@@ -55,7 +45,8 @@ class Profile : public ::testing::Test {
     for (int i = 0; i < 4 && ze::abSubSysOrder[i]; ++i) out.push_back(ze::abSubSysOrder[i]);
     return out;
   }
-  std::string path_;
+  TempFile file_;
+  const std::string& path_ = file_.path();
 };
 
 TEST_F(Profile, SeamAndDefaultPath) {
@@ -100,9 +91,7 @@ TEST_F(Profile, SubsystemOrders) {
   // the cache dropped.
   Write("[Driver]\nSubSystem=ZeNet\n");
   EXPECT_EQ(Order(), std::vector<int>{4});
-  FILE* f = std::fopen(path_.c_str(), "wb");
-  std::fputs("[Driver]\nSubSystem=Kernel\n", f);
-  std::fclose(f);
+  file_.Write("[Driver]\nSubSystem=Kernel\n");
   EXPECT_EQ(Order(), std::vector<int>{4});
   ze::fZedSubSysProfileRead = false;
   EXPECT_EQ(Order(), std::vector<int>{4});
