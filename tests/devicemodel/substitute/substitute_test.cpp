@@ -473,6 +473,17 @@ std::uint32_t KeyList(Call &c, std::uint32_t count) {
     return size;
 }
 
+TEST_F(Substitute, EightyKeysCostOneCall) {
+    zesubst::On("ZebListPort2", [](Call &c) { return KeyList(c, 80); });
+    dkn::Port p;
+    p.SetHandle(0x201);
+    EXPECT_EQ(p.GetBoxCount(), 80);
+    p.ReadBoxList(true);
+    EXPECT_EQ(p.GetBoxHeader(79)->serial, 1079u);
+    EXPECT_EQ(zesubst::Calls("ZebListPort2"),
+              (std::vector<std::string>{"ZebListPort2 1 0x108 648", "ZebListPort2 1 0x108 648"}));
+}
+
 TEST_F(Substitute, LongKeyListIsReadAgainAtItsExactSize) {
     zesubst::On("ZebListPort2", [](Call &c) { return KeyList(c, 81); });
     dkn::Port p;
