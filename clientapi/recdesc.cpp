@@ -409,7 +409,11 @@ ZE_API uint32_t ZebStructGetString(void *buffer, uint32_t position, uint32_t fie
     return 0;
   }
   const uint32_t n = uint32_t(static_cast<const uint8_t *>(nul) - (b.rec + start));
-  if (uint64_t(n) + 1 > destinationSize || !destination) {
+  if (!destination && destinationSize) {
+    Fail(4);
+    return 0;
+  }
+  if (uint64_t(n) + 1 > destinationSize) {
     Fail(5);
     return n + 1;
   }

@@ -22,7 +22,7 @@ run() { # target, seed folders...
   echo "fuzzing $t for ${seconds}s"
   # The helpers take the cross-process lock: a private IPC namespace.
   ./scripts/ipcns "$dir/tests/clientapi/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-    -print_final_stats=1 "$corpus" "$@" 2>"$dir/$t.log" || { tail -60 "$dir/$t.log"; exit 1; }
+    -print_final_stats=1 -artifact_prefix="$dir/$t-" "$corpus" "$@" 2>"$dir/$t.log" || { tail -60 "$dir/$t.log"; exit 1; }
   grep -E "^stat::number_of_executed_units" "$dir/$t.log" || true
 }
 seeds=$dir/seeds/world

@@ -162,7 +162,7 @@ public:
     if (!v) return;
     std::vector<uint8_t> b = Hex(*v, size, key);
     std::memset(out, 0, size);
-    std::memcpy(out, b.data(), b.size());
+    if (!b.empty()) std::memcpy(out, b.data(), b.size());
   }
 
   static bool PlainText(const std::string &t) {

@@ -156,16 +156,8 @@ TEST_F(Substitute, DriverVersionFallsBackToTheVersionWord) {
 TEST_F(Substitute, NoDriverIsAFoundationException) {
     zesubst::On("ZebGetVersion3", [](Call &) { return 0u; });
     dkn::ServerList list;
-    for (int i = 0; i < 2; ++i) {
-        try {
-            list.GetDriverVersion();
-            FAIL() << "no exception";
-        } catch (const dkn::Exception &) {
-            FAIL() << "a device exception";
-        } catch (const vrn::Exception &e) {
-            EXPECT_EQ(e.number, 1228);
-        }
-    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(CaughtFoundation([&] { list.GetDriverVersion(); }).number, 1228);
     EXPECT_EQ(zesubst::Calls("ZebQueryInfo2").size(), 2u);  // not marked known
 }
 
