@@ -92,6 +92,13 @@ bool BeginHandleCall(uint32_t handle, uint32_t flags) {
     c.handle = handle;
     const SubSystemRecord *record = &gsysZedLocal;
     if (handle != ZEB_LOCAL_SUBSYSTEM) {
+        // A handle another process opened is valid here too, even before
+        // this process used the segment itself.
+        if (!gpbSharedMem && handle >= kHandleBase) {
+            SegmentLockScope lock;
+            if (lock.held())
+                AttachSharedMem();
+        }
         if (GetHandleType(handle) != kHandleSubsystem) {
             SetCallError(SharedSegmentCorrupt() ? ZEB_ERR_NO_MEMORY : ZEB_ERR_INVALID_HANDLE);
             return false;

@@ -96,6 +96,16 @@ WaitResult TimedWait(int id, int number) {
     struct sembuf op;
     op.sem_num = static_cast<unsigned short>(number);
     op.sem_op = -1;
+    op.sem_flg = SEM_UNDO | IPC_NOWAIT;
+    // A lock held for a short call is usually free again within a few
+    // tries; sleeping in the kernel and being woken costs far more.
+    for (int spin = 0; spin < 16; ++spin) {
+        if (semop(id, &op, 1) == 0)
+            return kWaitOk;
+        if (errno != EAGAIN && errno != EINTR)
+            break;
+        sched_yield();
+    }
     op.sem_flg = SEM_UNDO;
     for (;;) {
         struct timespec timeout = {60, 1000};
@@ -228,6 +238,31 @@ bool ReadHeader(const uint8_t *base, Header &h) {
 
 inline uint8_t *EntryAt(uint8_t *base, const Header &h, uint32_t index) {
     return base + h.tableOffset + index * kHandleEntrySize;
+}
+
+// The header of the attached segment; a corrupt one is call error 12.
+bool ReadHeaderChecked(const uint8_t *base, Header &h) {
+    if (ReadHeader(base, h))
+        return true;
+    SetCallError(ZEB_ERR_NO_MEMORY);
+    return false;
+}
+
+// The entry of a handle below the high water mark, or null (not attached,
+// corrupt header, out of range). Takes no lock.
+uint8_t *EntryOf(uint32_t handle) {
+    uint8_t *base = Base();
+    Header h;
+    if (!base || !ReadHeader(base, h))
+        return nullptr;
+    uint32_t index = handle - kHandleBase;
+    return index < h.highWater ? EntryAt(base, h, index) : nullptr;
+}
+
+// The entry of a handle in use, or null.
+uint8_t *UsedEntryOf(uint32_t handle) {
+    uint8_t *entry = EntryOf(handle);
+    return entry && ZeLoad32(entry) != kHandleFree ? entry : nullptr;
 }
 
 inline uint16_t Link(const uint8_t *base, uint32_t block) { return ZeLoad16(base + block * kBlockSize); }
@@ -731,10 +766,8 @@ void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle) {
         return nullptr;
     uint8_t *base = gpbSharedMem;
     Header h;
-    if (!ReadHeader(base, h)) {
-        SetCallError(ZEB_ERR_NO_MEMORY);
+    if (!ReadHeaderChecked(base, h))
         return nullptr;
-    }
     bool corrupt = false;
     void *data = nullptr;
     if (size != 0) {
@@ -789,14 +822,12 @@ void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle) {
     ZeStore32(entry, type);
     // A reused entry must not keep the offset of its previous data.
     ZeStore32(entry + 4, dataOffset);
+    // A block still listed here lost its entry to someone else's write (or
+    // belongs to the parent of this forked process): its handle is dead.
+    free(gMemBlocks[i].exchange(type == kHandleMemory ? static_cast<uint8_t *>(data) : nullptr,
+                                std::memory_order_acq_rel));
     gOwnerPid[i].store(SelfPid(), std::memory_order_relaxed);
-    if (type == kHandleMemory) {
-        gMemBlocks[i].store(static_cast<uint8_t *>(data), std::memory_order_release);
-        gOwned[i] = {0, 0};
-    } else {
-        gMemBlocks[i].store(nullptr, std::memory_order_release);
-        gOwned[i] = {type, dataOffset};
-    }
+    gOwned[i] = type == kHandleMemory ? Owned{0, 0} : Owned{type, dataOffset};
     if (handle)
         *handle = i + kHandleBase;
     return data ? data : entry;
@@ -808,10 +839,8 @@ void *GetHandleData(uint32_t handle) {
         return nullptr;
     uint8_t *base = gpbSharedMem;
     Header h;
-    if (!ReadHeader(base, h)) {
-        SetCallError(ZEB_ERR_NO_MEMORY);
+    if (!ReadHeaderChecked(base, h))
         return nullptr;
-    }
     uint32_t index = handle - kHandleBase;
     if (index >= h.highWater)
         return nullptr;
@@ -831,36 +860,21 @@ void *GetHandleData(uint32_t handle) {
 }
 
 uint32_t GetHandleType(uint32_t handle) {
-    uint8_t *base = Base();
-    Header h;
-    if (!base || !ReadHeader(base, h))
-        return 0;
-    uint32_t index = handle - kHandleBase;
-    if (index >= h.highWater)
-        return 0;
-    return ZeLoad32(EntryAt(base, h, index));
+    uint8_t *entry = EntryOf(handle);
+    return entry ? ZeLoad32(entry) : 0;
 }
 
 uint32_t GetHandleDataOffset(uint32_t handle) {
-    uint8_t *base = Base();
-    Header h;
-    if (!base || !ReadHeader(base, h))
-        return 0;
-    uint32_t index = handle - kHandleBase;
-    if (index >= h.highWater || ZeLoad32(EntryAt(base, h, index)) == kHandleFree)
-        return 0;
-    return ZeLoad32(EntryAt(base, h, index) + 4);
+    uint8_t *entry = UsedEntryOf(handle);
+    return entry ? ZeLoad32(entry + 4) : 0;
 }
 
 void SetHandleDataOffset(uint32_t handle, uint32_t offset) {
-    uint8_t *base = Base();
-    Header h;
-    if (!base || !ReadHeader(base, h))
+    uint8_t *entry = UsedEntryOf(handle);
+    if (!entry)
         return;
+    ZeStore32(entry + 4, offset);
     uint32_t index = handle - kHandleBase;
-    if (index >= h.highWater || ZeLoad32(EntryAt(base, h, index)) == kHandleFree)
-        return;
-    ZeStore32(EntryAt(base, h, index) + 4, offset);
     if (gOwned[index].type != 0)
         gOwned[index].dataOffset = offset;
 }
@@ -895,10 +909,8 @@ void FreeHandle(uint32_t handle) {
     if (!base)
         return;
     Header h;
-    if (!ReadHeader(base, h)) {
-        SetCallError(ZEB_ERR_NO_MEMORY);
+    if (!ReadHeaderChecked(base, h))
         return;
-    }
     uint32_t index = handle - kHandleBase;
     if (index >= h.highWater)
         return;

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +27,9 @@ struct Cache {
   std::vector<Section> sections;
 };
 
-// Null before the first read of the process (or after DropIniCache).
-std::unique_ptr<Cache> gCache;
+// Null before the first read of the process (or after DropIniCache). Never
+// destroyed at exit, so that a late reader finds it still there.
+Cache *gCache = nullptr;
 
 constexpr std::size_t kMaxNameLength = 254;   // section names
 constexpr std::size_t kMaxItemLength = 255;   // keys and values
@@ -129,7 +129,7 @@ bool Compile(const std::string& text, std::vector<Section>& out) {
 
 const Cache& LoadCache(const char* path) {
   if (!gCache) {
-    gCache = std::make_unique<Cache>();
+    gCache = new Cache;
     std::string text;
     std::vector<Section> sections;
     if (ReadWholeFile(path, text) && Compile(text, sections)) {
@@ -194,6 +194,9 @@ std::size_t ReadIniString(const char* section, const char* key, const char* def,
   return CopyCut(dest, size, def, std::strlen(def));
 }
 
-void DropIniCache() { gCache.reset(); }
+void DropIniCache() {
+  delete gCache;
+  gCache = nullptr;
+}
 
 }  // namespace ze

@@ -34,19 +34,17 @@ bool FreeOwnMemHandle(uint32_t handle) {
 }
 
 // The shared steps of ZebFreeMem; false when the handle is none of ours.
+// A set that is gone shows in the lock steps (they obtain it again or find
+// none), so the "dead" test comes after them and costs nothing otherwise.
 bool FreeMemWithLocks(uint32_t handle) {
-    bool dead = GetSharedMemSemaphores() < 0 && GetApiSemaphores() < 0;
-    bool locked = false;
-    if (!dead) {
-        if (!EnterApiLock(1))
-            return FreeOwnMemHandle(handle); // the block is ours either way
-        locked = true;
-    }
-    bool ok = FreeOwnMemHandle(handle);
+    const bool locked = EnterApiLock(1);
+    const bool ok = FreeOwnMemHandle(handle); // the block is ours either way
     if (locked)
         LeaveApiLock(1);
-    if (dead)
+    if (GetSharedMemSemaphores() < 0 && GetApiSemaphores() < 0) {
         printf("(%d) sem (%d) ARE DEAD could not enter\t%s,%d\n", int(getpid()), -1, "memhandles", 193);
+        fflush(stdout);
+    }
     return ok;
 }
 
@@ -105,16 +103,20 @@ ZE_API ZebBool ZebFreeMem(uint32_t handle) {
     return 1;
 }
 
-ZE_API uint32_t ZebWriteMem(uint32_t handle, const void *source, uint32_t length) {
+namespace {
+
+// The body of ZebWriteMem and ZebReadMem: `other` is the source or the
+// destination (an address or a memory handle); the copy is bounded by the
+// length and by both blocks' capacities.
+uint32_t CopyMem(uint32_t handle, void *other, uint32_t length, bool intoBlock) {
     ApiLockScope lock;
     if (!lock.held()) {
         FailWithoutLock();
         return 0;
     }
     StoreLastError(0);
-    const void *from = source;
-    uint32_t fromCapacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&from, &fromCapacity)) {
+    uint32_t otherCapacity = kNoCapacityLimit;
+    if (!ResolveMemHandle(&other, &otherCapacity)) {
         StoreLastError(ZEB_ERR_INVALID_HANDLE);
         return 0;
     }
@@ -123,40 +125,26 @@ ZE_API uint32_t ZebWriteMem(uint32_t handle, const void *source, uint32_t length
         StoreLastError(ZEB_ERR_INVALID_HANDLE);
         return 0;
     }
-    if (length != 0 && !from) {
+    if (length != 0 && !other) {
         StoreLastError(ZEB_ERR_INVALID_PARAM);
         return 0;
     }
-    uint32_t n = ClampLength(ClampLength(length, Capacity(block)), fromCapacity);
-    if (n)
-        memmove(block + 2, from, n);
+    uint32_t n = ClampLength(ClampLength(length, Capacity(block)), otherCapacity);
+    if (n) {
+        if (intoBlock)
+            memmove(block + 2, other, n);
+        else
+            memmove(other, block + 2, n);
+    }
     return n;
 }
 
+} // namespace
+
+ZE_API uint32_t ZebWriteMem(uint32_t handle, const void *source, uint32_t length) {
+    return CopyMem(handle, const_cast<void *>(source), length, true);
+}
+
 ZE_API uint32_t ZebReadMem(uint32_t handle, void *destination, uint32_t length) {
-    ApiLockScope lock;
-    if (!lock.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    StoreLastError(0);
-    void *to = destination;
-    uint32_t toCapacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&to, &toCapacity)) {
-        StoreLastError(ZEB_ERR_INVALID_HANDLE);
-        return 0;
-    }
-    uint8_t *block = OwnBlock(handle);
-    if (!block) {
-        StoreLastError(ZEB_ERR_INVALID_HANDLE);
-        return 0;
-    }
-    if (length != 0 && !to) {
-        StoreLastError(ZEB_ERR_INVALID_PARAM);
-        return 0;
-    }
-    uint32_t n = ClampLength(ClampLength(length, Capacity(block)), toCapacity);
-    if (n)
-        memmove(to, block + 2, n);
-    return n;
+    return CopyMem(handle, destination, length, false);
 }

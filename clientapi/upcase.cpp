@@ -2,6 +2,8 @@
 // seven accented pairs of the code page; strings change only a-z.
 #include "upcase.h"
 
+#include "runtime/runtime.h"
+
 namespace ze {
 namespace {
 
@@ -39,8 +41,8 @@ int _memicmp(const void* a, const void* b, std::size_t n) {
   const unsigned char* pa = static_cast<const unsigned char*>(a);
   const unsigned char* pb = static_cast<const unsigned char*>(b);
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned char ca = AsciiUpper(pa[i]);
-    unsigned char cb = AsciiUpper(pb[i]);
+    unsigned char ca = static_cast<unsigned char>(::mtoupper(pa[i]));
+    unsigned char cb = static_cast<unsigned char>(::mtoupper(pb[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   return 0;

@@ -5,9 +5,6 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#ifndef __cplusplus
-#include <stdbool.h>
-#endif
 
 #include "ze_core.h"
 
@@ -38,7 +35,6 @@ enum {
   ZEB_FIELD_U32 = 4,
   ZEB_FIELD_STRING = 36 /* a string slot, as wide as an address */
 };
-
 
 #pragma pack(push, 1)
 
@@ -186,35 +182,35 @@ typedef struct StructDescriptor {
 
 /* Indexed by type - 192 over 192 to 209; rows without a record have count 0
  * and no fields. */
-extern __attribute__((visibility("default"))) const StructDescriptor astdTable[18];
+extern ZE_API const StructDescriptor astdTable[18];
 
 /* Structure helpers. A buffer is a ZebStructHeader followed by the record;
  * every address argument may be a memory handle. */
 ZE_API uint32_t ZebStructSizeOf(uint32_t type);
 ZE_API uint32_t ZebStructCalcSize(uint32_t type, uint32_t extraSize1, uint32_t extraSize2);
-ZE_API bool ZebStructInit(void *buffer, uint32_t type, uint32_t extraSize1, uint32_t extraSize2);
+ZE_API ZebBool ZebStructInit(void *buffer, uint32_t type, uint32_t extraSize1, uint32_t extraSize2);
 ZE_API void *ZebStructGetAddr(void *buffer);
 ZE_API uint32_t ZebStructGetSize(void *buffer);
 ZE_API uint32_t ZebStructGetPosition(void *buffer, uint32_t ignored, uint32_t fieldId, int32_t index);
 ZE_API uint32_t ZebStructGetValue(void *buffer, uint32_t position, uint32_t fieldId);
-ZE_API bool ZebStructSetValue(void *buffer, uint32_t position, uint32_t fieldId, uint32_t value);
+ZE_API ZebBool ZebStructSetValue(void *buffer, uint32_t position, uint32_t fieldId, uint32_t value);
 ZE_API uint32_t ZebStructGetString(void *buffer, uint32_t position, uint32_t fieldId, char *destination,
                                    uint32_t destinationSize);
-ZE_API bool ZebStructSetString(void *buffer, uint32_t position, uint32_t fieldId, const char *text);
+ZE_API ZebBool ZebStructSetString(void *buffer, uint32_t position, uint32_t fieldId, const char *text);
 ZE_API uint32_t ZebStructGetData(void *buffer, uint32_t position, uint32_t fieldId, void *destination,
                                  uint32_t destinationSize);
 ZE_API uint32_t ZebStructSetData(void *buffer, uint32_t position, uint32_t fieldId, const void *source,
                                  uint32_t length);
-ZE_API bool ZebStructGetStruct(void *buffer, uint32_t position, uint32_t fieldId, void *destination);
-ZE_API bool ZebStructSetStruct(void *buffer, uint32_t position, uint32_t fieldId, const void *source);
+ZE_API ZebBool ZebStructGetStruct(void *buffer, uint32_t position, uint32_t fieldId, void *destination);
+ZE_API ZebBool ZebStructSetStruct(void *buffer, uint32_t position, uint32_t fieldId, const void *source);
 ZE_API uint32_t ZebBitResetSet(uint32_t value, uint32_t reset, uint32_t set);
 
 /* Port functions. `port` is a port number when flags bit 3 is set, else the
- * address of a port name (or a memory handle holding it). */
-#define ZEB_PORT_BY_NUMBER 0x8u
+ * address of a port name (or a memory handle holding it); see
+ * ZEB_FLAG_BY_NUMBER. */
 ZE_API uint32_t ZebEnumPorts2(uint32_t handle, uint32_t flags, char *buffer, uint32_t length);
 ZE_API uint32_t ZebQueryPort2(uint32_t handle, uint32_t flags, const char *port, void *buffer, uint32_t length);
-ZE_API bool ZebSetPort2(uint32_t handle, uint32_t flags, const char *port, const void *data, uint32_t length);
+ZE_API ZebBool ZebSetPort2(uint32_t handle, uint32_t flags, const char *port, const void *data, uint32_t length);
 
 /* Key functions. */
 ZE_API uint32_t ZebListPort2(uint32_t handle, uint32_t flags, const char *port, void *buffer, uint32_t length);
@@ -225,7 +221,7 @@ ZE_API uint32_t ZebListBox2(uint32_t handle, uint32_t flags, const char *port, c
  * the last error set (96 network not available, 105 server not found, ...). */
 ZE_API uint32_t ZeOpenSubSystem(const char *clientName, const char *server);
 /* Gives the handle and its subsystem back; false with the last error set. */
-ZE_API bool ZeReleaseSubSystem(uint32_t handle);
+ZE_API ZebBool ZeReleaseSubSystem(uint32_t handle);
 
 #ifdef __cplusplus
 }

@@ -27,9 +27,9 @@ namespace net {
 
 // ---- Ports and keys (the server paths of the port and key functions) ----
 // The answers have the shapes of the local paths. QueryPort sub-function
-// 0x10 always answers with the name's offset in the slot (the record's flags
-// word as the local path writes it, plus 0x80000); the facade turns it into
-// an address. `name` of EnumPorts is the name held in the buffer for 0x10.
+// 0x10 answers with the name's offset in the slot, as the local path does
+// before the facade turns it into an address (it checks the offset first).
+// `name` of EnumPorts is the name held in the buffer for 0x10.
 uint32_t EnumPorts(char *buffer, uint32_t length, const char *name);
 uint32_t QueryPort(const PortArg &port, void *buffer, uint32_t length);
 bool SetPort(const PortArg &port, const void *data, uint32_t length);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "simstate.h"
+
 namespace ze {
 
 int PortDriver::Control(uint32_t) const { return set_.failControl; }
@@ -147,5 +149,7 @@ int PortDriver::StatusError(const uint8_t status[2]) {
   uint8_t s = status[0] ? status[0] : status[1];
   return s >= 128 ? int(s) : 0;
 }
+
+int LocalDriverControl(uint32_t word) { return PortDriver(zesim::Refresh().local).Control(word); }
 
 }  // namespace ze

@@ -59,6 +59,11 @@ private:
   bool isSelected_ = false;
 };
 
+// ZebControlSystem2 sub-function 0x00 on the local subsystem: the local
+// driver layer takes the control word (the world is read again when its file
+// changed); 0, or the error it reports (fail_driver_control).
+int LocalDriverControl(uint32_t word);
+
 }  // namespace ze
 
 #endif

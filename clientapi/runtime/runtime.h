@@ -46,7 +46,9 @@ void SetSubsystemRelease(SubsystemReleaseFn fn);
 void ReleaseSubsystem(uint32_t handle);
 
 // End of the process: runs ReleaseAllHandles once, after the last facade
-// call (from the library's destructor). Later calls do nothing.
+// call (from the library's destructor, which runs after every static
+// destructor, libze's own included: a SubsystemReleaseFn must not rely on
+// static objects that have destructors). Later calls do nothing.
 void EndOfProcess();
 bool ProcessEnded();
 

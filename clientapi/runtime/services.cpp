@@ -9,6 +9,14 @@
 pthread_mutex_t api_mutex = PTHREAD_MUTEX_INITIALIZER;
 
 namespace {
+// fork() while another thread is inside a facade call would leave the child
+// a mutex that nobody unlocks: fork waits for the call to end instead.
+void LockForFork() { pthread_mutex_lock(&api_mutex); }
+void UnlockAfterFork() { pthread_mutex_unlock(&api_mutex); }
+[[maybe_unused]] const int gForkGuard = pthread_atfork(&LockForFork, &UnlockAfterFork, &UnlockAfterFork);
+} // namespace
+
+namespace {
 std::atomic<pid_t> gLockOwner{0};
 int NoHook(int) { return 0; }
 std::atomic<LockHook> gEnterHook{&NoHook};

@@ -162,7 +162,7 @@ public:
     if (!v) return;
     std::vector<uint8_t> b = Hex(*v, size, key);
     std::memset(out, 0, size);
-    std::memcpy(out, b.data(), b.size());
+    if (!b.empty()) std::memcpy(out, b.data(), b.size());
   }
 
   static bool PlainText(const std::string &t) {
@@ -324,6 +324,7 @@ public:
     Code(s, "fail_net", v.failNet);
     Code(s, "fail_diag", v.failDiag);
     Code(s, "fail_call", v.failCall);
+    Bool(s, "async", v.async);
     BuildPortSet(s, v.ports, kServerPortNameMax);
     CheckUnknown(s);
     return v;

@@ -12,19 +12,6 @@
 
 namespace {
 
-// Blocks on the free chain, walked with bounds; -1 when broken.
-int FreeBlocks(const SegmentView &v) {
-    uint64_t b = uint64_t(v.firstFree()) + 1;
-    int count = 0;
-    while (b < 8192) {
-        uint16_t link = v.link(uint32_t(b));
-        if (link == 0 || ++count > 8192)
-            return -1;
-        b += link;
-    }
-    return count;
-}
-
 int TableBlocks(const SegmentView &v) { return int((v.capacity() * 8 + 2 + 31) / 32); }
 
 int Churn(int seed) {
@@ -69,7 +56,7 @@ TEST(MultiProcess, EightProcessesChurnMemoryHandles) {
     EXPECT_EQ(v.entryType(mine), 4u);
     for (uint32_t h = 17; h < 16 + v.capacity(); ++h)
         ASSERT_EQ(v.entryType(h), 0u) << h;
-    EXPECT_EQ(FreeBlocks(v), 8191 - TableBlocks(v));
+    EXPECT_EQ(v.freeBlocks(), 8191 - TableBlocks(v));
     EXPECT_TRUE(ZebFreeMem(mine));
 }
 

@@ -6,6 +6,23 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+// Counts the blocks on a segment's free chain, walked with bounds and
+// independently of the library; -1 when the chain is broken.
+inline int CountFreeBlocks(const uint8_t *base) {
+    uint32_t first;
+    memcpy(&first, base + 12, 4);
+    uint64_t b = uint64_t(first) + 1;
+    int count = 0;
+    while (b < 8192) {
+        uint16_t link;
+        memcpy(&link, base + b * 32, 2);
+        if (link == 0 || ++count > 8192)
+            return -1;
+        b += link;
+    }
+    return count;
+}
+
 struct SegmentView {
     uint8_t *base = nullptr;
     SegmentView() {
@@ -30,6 +47,7 @@ struct SegmentView {
     uint32_t highWater() const { return u32(4); }
     uint32_t tableOffset() const { return u32(8); }
     uint32_t firstFree() const { return u32(12); }
+    int freeBlocks() const { return CountFreeBlocks(base); }
     uint32_t entryType(uint32_t handle) const { return u32(tableOffset() + (handle - 16) * 8); }
     uint32_t entryOffset(uint32_t handle) const { return u32(tableOffset() + (handle - 16) * 8 + 4); }
 };

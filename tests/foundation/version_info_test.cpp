@@ -5,8 +5,11 @@
 
 #include <vrn>
 
+#include "date_helpers.h"
+
 namespace {
 
+using datetest::WithoutMessages;
 using vrn::VersionInfo;
 
 std::string Message(int number) {
@@ -103,6 +106,25 @@ TEST(VersionInfo, MonthAndDay) {
   // Day 65541 is 5 when taken as 16 bits.
   EXPECT_EQ(VersionInfo(6, 40, 0, 500, 16, 2, 65541, 6).versionDate,
             "Version 6.40 of Feb/05/2016");
+}
+
+TEST(VersionInfo, MissingMessagesLeaveTheirPartsEmpty) {
+  {
+    WithoutMessages missing({55312, 55321});
+    EXPECT_EQ(VersionInfo(6, 40, 0, 500, 16, 12, 22, 6).versionDate,
+              "Version 6.40 of 2016-12-22");
+    EXPECT_EQ(VersionInfo(6, 40, 0, 500, 16, 14, 2, 6).versionDate,
+              "Version 6.40 of 2016-14-02");
+  }
+  {
+    WithoutMessages missing({55314, 55318, 55320});
+    VersionInfo info(6, 40, 2402, 205, 16, 12, 22, 16);
+    EXPECT_EQ(info.version, "6.40 (Level 5)");
+    EXPECT_EQ(info.versionBuild, "6.40 (Level 5) (2402)");
+    EXPECT_EQ(info.versionDate, "");
+    EXPECT_EQ(info.versionDateBuild, " ( 2402)");
+  }
+  EXPECT_EQ(VersionInfo(6, 40, 0, 500, 16, 12, 22, 6).versionDate, "Version 6.40 of Dec/22/2016");
 }
 
 }  // namespace

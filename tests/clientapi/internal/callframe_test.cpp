@@ -164,9 +164,10 @@ TEST(Actions, ListOrderAndSystemRelease) {
     EXPECT_EQ(c->next, b); // newest first
     EXPECT_EQ(b->backLink, &c->next);
     EXPECT_EQ(a->state, 2u);
+    const int32_t ida = a->id, idc = c->id;
     FreeSystemActions(&gsysZedLocal);
-    EXPECT_EQ(LookUpAction(a->id), nullptr);
-    EXPECT_EQ(LookUpAction(c->id), nullptr);
+    EXPECT_EQ(LookUpAction(ida), nullptr);
+    EXPECT_EQ(LookUpAction(idc), nullptr);
     EXPECT_EQ(LookUpAction(b->id), b);
     EXPECT_TRUE(FindAction(b->id));
     EXPECT_EQ(gctxCall.pendingAction, b);

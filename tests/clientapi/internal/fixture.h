@@ -1,6 +1,7 @@
 // Shared helpers of the white-box tests of libze's core.
 #pragma once
 #include "internal.h"
+#include "../segment_view.h"
 
 #include <gtest/gtest.h>
 
@@ -30,19 +31,7 @@ inline uint32_t BlockOf(const void *data) {
 }
 inline std::vector<uint8_t> Snapshot() { return std::vector<uint8_t>(gpbSharedMem, gpbSharedMem + kSegmentSize); }
 
-// Counts the blocks on the free chain, independently of the library; -1 when
-// the chain is broken.
-inline int FreeBlockCount() {
-    uint64_t b = uint64_t(ZeLoad32(gpbSharedMem + kHdrFirstFreeBlock)) + 1;
-    int count = 0;
-    while (b < kBlockCount) {
-        uint16_t link = LinkOf(uint32_t(b));
-        if (link == 0 || ++count > int(kBlockCount))
-            return -1;
-        b += link;
-    }
-    return count;
-}
+inline int FreeBlockCount() { return CountFreeBlocks(gpbSharedMem); }
 
 // Blocks of a run with `bytes` of data.
 inline uint32_t BlocksFor(uint32_t bytes) { return (bytes + 2 + kBlockSize - 1) / kBlockSize; }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <signal.h>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -197,6 +198,38 @@ TEST(Runtime, RegistryWalkEndsAtZero) {
     EXPECT_TRUE(UnregisterSemaphore(&y));
     EXPECT_EQ(aiSemaphores[0], 1);
     memcpy(aiSemaphores, saved, sizeof saved);
+}
+
+} // namespace
+
+namespace {
+
+// Sets at both keys that the library cannot use (too few semaphores).
+void KillBothSets() {
+    semctl(gSharedMemSemaphoreID, 0, IPC_RMID);
+    semctl(gApiSemaphoreID, 0, IPC_RMID);
+    ASSERT_GE(semget(GetIpcKey('M'), 1, IPC_CREAT | 0600), 0);
+    ASSERT_GE(semget(GetIpcKey('A'), 1, IPC_CREAT | 0600), 0);
+}
+
+TEST(DeadSets, FreeMemStillFreesAndSaysSo) {
+    const uint32_t h = ZebAllocMem(0, 8);
+    ASSERT_NE(h, 0u);
+    KillBothSets();
+    const std::string dead = "(" + std::to_string(getpid()) + ") sem (-1) ARE DEAD could not enter\tmemhandles,193\n";
+    ZebSetLastError(6);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ZebFreeMem(h));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), dead);
+    EXPECT_EQ(ZebGetLastError(), 6u);
+    EXPECT_EQ(MemBlockOf(h), nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ZebFreeMem(5));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), dead);
+    EXPECT_EQ(ZebGetLastError(), 1u);
+    // Without the segment's set nothing can be allocated, and that is an error.
+    EXPECT_EQ(ZebAllocMem(0, 8), 0u);
+    EXPECT_EQ(ZebGetLastError(), 2u);
 }
 
 } // namespace

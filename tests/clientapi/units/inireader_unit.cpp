@@ -2,36 +2,22 @@
 // cacheable, and the three kinds of lookup.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "inireader.h"
+#include "tempfile.h"
 
 namespace {
 
 class IniReader : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zesys_ini_XXXXXX";
-    int fd = mkstemp(tmpl);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    path_ = tmpl;
-    ze::DropIniCache();
-  }
-  void TearDown() override {
-    ze::DropIniCache();
-    std::remove(path_.c_str());
-  }
+  void SetUp() override { ze::DropIniCache(); }
+  void TearDown() override { ze::DropIniCache(); }
   void Write(const std::string& text) {
     ze::DropIniCache();
-    FILE* f = std::fopen(path_.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    file_.Write(text);
   }
   // Reads a value with a roomy destination; the default is "<def>".
   std::string Get(const char* section, const char* key, std::size_t size = 512) {
@@ -45,7 +31,8 @@ class IniReader : public ::testing::Test {
     *result = ze::ReadIniString(section, nullptr, "<def>", &buf[0], size, path_.c_str());
     return buf.substr(0, *result);
   }
-  std::string path_;
+  TempFile file_;
+  const std::string& path_ = file_.path();
 };
 
 TEST_F(IniReader, KeysValuesAndSections) {
@@ -175,9 +162,7 @@ TEST_F(IniReader, LimitsThatStillCache) {
 TEST_F(IniReader, CacheIsKeptUntilDropped) {
   Write("[S]\nk=old\n");
   EXPECT_EQ(Get("S", "k"), "old");
-  FILE* f = std::fopen(path_.c_str(), "wb");
-  std::fputs("[S]\nk=new\n", f);
-  std::fclose(f);
+  file_.Write("[S]\nk=new\n");
   EXPECT_EQ(Get("S", "k"), "old");
   char buf[16];
   EXPECT_EQ(ze::ReadIniString("S", "k", "", buf, sizeof buf, "/nonexistent"), 3u);

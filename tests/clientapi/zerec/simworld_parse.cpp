@@ -118,6 +118,9 @@ TEST(SimWorldParse, ValuesNumbersAndLimits) {
   EXPECT_EQ(w.local.ports[0].config[3], 4);
   EXPECT_EQ(w.local.ports[0].config[4], 0);
   EXPECT_EQ(w.local.ports[1].name.size(), 19u);
+  // An empty byte string is all zeros.
+  World e = Parse("[World]\nports=p\n[Port p]\nname=a\nnumber=1\nconfig=\n");
+  EXPECT_EQ(e.local.ports[0].config[0], 0);
   // A server port may have 31 characters, a local one 19.
   Parse("[World]\nservers=s\n[Server s]\nports=p\n[Port p]\nname=abcdefghijklmnopqrstuvwxyz01234\nnumber=1\n");
 }

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (in build-fuzz/, with AddressSanitizer
+# and UndefinedBehaviorSanitizer) and runs each for a bounded time; a crash or
+# a sanitizer report fails the run. ZE_FUZZ_SECONDS sets the time per target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=build-fuzz
+seconds=${ZE_FUZZ_SECONDS:-30}
+san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DPARVEX_FUZZ=ON -DPARVEX_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS="$san -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$san -fsanitize=fuzzer-no-link" \
+  -DCMAKE_EXE_LINKER_FLAGS="$san" -DCMAKE_SHARED_LINKER_FLAGS="$san" >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target zefuzz_world zefuzz_struct zefuzz_profile
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run() { # target, seed folders...
+  local t=$1; shift
+  local corpus=$dir/corpus/$t
+  mkdir -p "$corpus"
+  echo "fuzzing $t for ${seconds}s"
+  # The helpers take the cross-process lock: a private IPC namespace.
+  ./scripts/ipcns "$dir/tests/clientapi/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$dir/$t-" "$corpus" "$@" 2>"$dir/$t.log" || { tail -60 "$dir/$t.log"; exit 1; }
+  grep -E "^stat::number_of_executed_units" "$dir/$t.log" || true
+}
+seeds=$dir/seeds/world
+mkdir -p "$seeds"
+cp data/demo.ini "$seeds/demo.ini"
+run zefuzz_world "$seeds"
+run zefuzz_struct
+seeds=$dir/seeds/profile
+mkdir -p "$seeds"
+printf '[General]\n; comment\n[Driver]\nSubSystem = ZeNet , kernel\nZELANG="TRUE"\nNoValue\n=skipped\n[Driver]\nk=v\n' >"$seeds/selvane.ini"
+run zefuzz_profile "$seeds"
