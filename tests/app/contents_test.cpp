@@ -22,11 +22,6 @@ constexpr unsigned Word(unsigned slot, unsigned kind, unsigned ext = 0, unsigned
     return slot | (kind << 8) | (ext << 12) | (flags << 16);
 }
 
-std::string Packed(int year, int month, int day)
-{
-    return std::to_string((unsigned(year) << 16) | (unsigned(month) << 8) | unsigned(day));
-}
-
 std::string Entry(unsigned word, unsigned v4 = 0, unsigned v8 = 0, unsigned v12 = 0, unsigned v16 = 0)
 {
     return std::to_string(word) + ", " + std::to_string(v4) + ", " + std::to_string(v8) + ", " +
@@ -305,8 +300,8 @@ TEST_F(ExpirationDateTest, TextForms)
 TEST_F(ExpirationDateTest, OutOfRangeAndImpossibleDatesGiveTodayAndZero)
 {
     QDate today = QDateTime::currentDateTimeUtc().date();
-    // Under UTC the current time keeps day-of-week 0.
-    QString expected = "Su:" + DateText(today) + "/0";
+    static const char *week[] = {"", "Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
+    QString expected = week[today.dayOfWeek()] + (":" + DateText(today)) + "/0";
     for (std::uint32_t packed : {(1969u << 16) | (6u << 8) | 1u, (2070u << 16) | (1u << 8) | 1u,
                                  (2016u << 16) | (13u << 8) | 1u, (2016u << 16) | (2u << 8) | 30u,
                                  (2016u << 16) | (2u << 8) | 0u}) {

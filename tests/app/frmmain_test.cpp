@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -250,6 +251,9 @@ TEST_F(FrmMainTest, DoubleClickOnAKeySearchesServers)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTreeView *view = w.Form().treeView;
     QRect r = view->visualRect(Find(w, "Local/COM1/4-300"));
+    // As a user double-clicks: a click, then the second press that the
+    // toolkit reports as a double-click.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     EXPECT_TRUE(w.TreeModel().SearchMade());
     EXPECT_TRUE(Find(w, "Network/ALPHA-HOST").isValid());
