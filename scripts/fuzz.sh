@@ -11,7 +11,7 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DPARVEX_FUZZ=ON -DPARV
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$san -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$san -fsanitize=fuzzer-no-link" \
   -DCMAKE_EXE_LINKER_FLAGS="$san" -DCMAKE_SHARED_LINKER_FLAGS="$san" >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target zefuzz_world zefuzz_struct
+cmake --build "$dir" -j "$(nproc)" --target zefuzz_world zefuzz_struct zefuzz_profile
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -30,3 +30,7 @@ mkdir -p "$seeds"
 cp data/demo.ini "$seeds/demo.ini"
 run zefuzz_world "$seeds"
 run zefuzz_struct
+seeds=$dir/seeds/profile
+mkdir -p "$seeds"
+printf '[General]\n; comment\n[Driver]\nSubSystem = ZeNet , kernel\nZELANG="TRUE"\nNoValue\n=skipped\n[Driver]\nk=v\n' >"$seeds/selvane.ini"
+run zefuzz_profile "$seeds"

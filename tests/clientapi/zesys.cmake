@@ -35,3 +35,10 @@ if(TARGET clientapi_errtexts_test)
   target_sources(clientapi_errtexts_test PRIVATE ${_zesys_api}/errtexts.cpp)
   target_include_directories(clientapi_errtexts_test PRIVATE ${_zesys_api})
 endif()
+
+# libFuzzer target of the profile reader (built by scripts/fuzz.sh).
+if(PARVEX_FUZZ)
+  add_executable(zefuzz_profile ${_zesys_units_dir}/fuzz/profile_fuzz.cpp ${_zesys_api}/inireader.cpp)
+  target_include_directories(zefuzz_profile PRIVATE ${_zesys_api})
+  target_link_options(zefuzz_profile PRIVATE -fsanitize=fuzzer)
+endif()

@@ -28,4 +28,19 @@ dkn::Exception Caught(F f) {
     return dkn::Exception();
 }
 
+// The foundation exception (not a device exception) that f throws.
+template <typename F>
+vrn::Exception CaughtFoundation(F f) {
+    try {
+        f();
+    } catch (const dkn::Exception &) {
+        ADD_FAILURE() << "a device exception";
+        return vrn::Exception();
+    } catch (const vrn::Exception &e) {
+        return e;
+    }
+    ADD_FAILURE() << "no foundation exception";
+    return vrn::Exception();
+}
+
 #endif

@@ -6,6 +6,8 @@
 
 #include <dkn>
 
+#include "device_test.h"
+
 namespace {
 
 TEST(CapabilityTable, RowsAndColumns) {
@@ -26,16 +28,10 @@ TEST(CapabilityTable, RowsAndColumns) {
 TEST(CapabilityTable, VersionOrRowOutsideTheTableIsBadVersion) {
     const std::uint32_t bad[][2] = {{0, 0}, {0, 8}, {16, 1}, {14, 0xFFFFFFFFu}, {0xFFFFFFFFu, 3}};
     for (const auto &rv : bad) {
-        try {
-            dkn::Box::GetCapability(rv[0], rv[1]);
-            FAIL() << rv[0] << " " << rv[1];
-        } catch (const dkn::Exception &) {
-            FAIL() << "a device exception";
-        } catch (const vrn::Exception &e) {
-            EXPECT_EQ(e.number, 1204);
-            EXPECT_TRUE(e.argument1.empty());
-            EXPECT_NE(std::string(e.what()).find("Tokkel with bad version"), std::string::npos);
-        }
+        vrn::Exception e = CaughtFoundation([&] { dkn::Box::GetCapability(rv[0], rv[1]); });
+        EXPECT_EQ(e.number, 1204) << rv[0] << " " << rv[1];
+        EXPECT_TRUE(e.argument1.empty());
+        EXPECT_NE(std::string(e.what()).find("Tokkel with bad version"), std::string::npos);
     }
 }
 

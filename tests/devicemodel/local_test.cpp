@@ -241,15 +241,9 @@ TEST_F(Local, PhysicalErrorAndSelectedEntry) {
 TEST_F(Local, BadVersionThrowsOnTheFirstDataReadOnly) {
     dkn::Box box;
     box.Attach(PortNamed("PCI1"), 0);
-    try {
-        box.GetData();
-        FAIL() << "no exception";
-    } catch (const dkn::Exception &) {
-        FAIL() << "a device exception";
-    } catch (const vrn::Exception &e) {
-        EXPECT_EQ(e.number, 1204);
-        EXPECT_TRUE(e.argument1.empty());
-    }
+    vrn::Exception e = CaughtFoundation([&] { box.GetData(); });
+    EXPECT_EQ(e.number, 1204);
+    EXPECT_TRUE(e.argument1.empty());
     EXPECT_EQ(box.GetData().version, 9u);
 }
 

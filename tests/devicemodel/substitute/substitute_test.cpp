@@ -156,16 +156,8 @@ TEST_F(Substitute, DriverVersionFallsBackToTheVersionWord) {
 TEST_F(Substitute, NoDriverIsAFoundationException) {
     zesubst::On("ZebGetVersion3", [](Call &) { return 0u; });
     dkn::ServerList list;
-    for (int i = 0; i < 2; ++i) {
-        try {
-            list.GetDriverVersion();
-            FAIL() << "no exception";
-        } catch (const dkn::Exception &) {
-            FAIL() << "a device exception";
-        } catch (const vrn::Exception &e) {
-            EXPECT_EQ(e.number, 1228);
-        }
-    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(CaughtFoundation([&] { list.GetDriverVersion(); }).number, 1228);
     EXPECT_EQ(zesubst::Calls("ZebQueryInfo2").size(), 2u);  // not marked known
 }
 
@@ -479,6 +471,17 @@ std::uint32_t KeyList(Call &c, std::uint32_t count) {
     }
     zesubst::SetError(c.length < size ? 5 : 0);
     return size;
+}
+
+TEST_F(Substitute, EightyKeysCostOneCall) {
+    zesubst::On("ZebListPort2", [](Call &c) { return KeyList(c, 80); });
+    dkn::Port p;
+    p.SetHandle(0x201);
+    EXPECT_EQ(p.GetBoxCount(), 80);
+    p.ReadBoxList(true);
+    EXPECT_EQ(p.GetBoxHeader(79)->serial, 1079u);
+    EXPECT_EQ(zesubst::Calls("ZebListPort2"),
+              (std::vector<std::string>{"ZebListPort2 1 0x108 648", "ZebListPort2 1 0x108 648"}));
 }
 
 TEST_F(Substitute, LongKeyListIsReadAgainAtItsExactSize) {
