@@ -284,6 +284,24 @@ TEST_F(ExpirationDateTest, TodayTomorrowYesterday)
     EXPECT_FALSE(before.contains(':'));
 }
 
+// Away from UTC the date is midnight in local time: today and tomorrow still
+// count 1, yesterday 0.
+TEST_F(ExpirationDateTest, LocalMidnightInAnotherZone)
+{
+    setenv("TZ", "Asia/Tokyo", 1);
+    tzset();
+    QDate today = QDateTime::currentDateTime().date();
+    int days = 0;
+    Text(Pack(today), &days);
+    EXPECT_EQ(days, 1);
+    Text(Pack(today.addDays(1)), &days);
+    EXPECT_EQ(days, 1);
+    Text(Pack(today.addDays(-1)), &days);
+    EXPECT_EQ(days, 0);
+    Text(Pack(today.addDays(30)), &days);
+    EXPECT_EQ(days, 30);
+}
+
 TEST_F(ExpirationDateTest, TextForms)
 {
     QDate inTen = QDateTime::currentDateTimeUtc().date().addDays(10);
