@@ -8,5 +8,5 @@ build=$(cd "${1:-build}" && pwd)
 export QT_QPA_PLATFORM=offscreen
 export ZESIM_FILE=$PWD/data/demo.ini
 export PARVEX_TRANSLATION_DIR=$build/app/translations
-farm-bench -n 10 -- scripts/ipcns "$build/bench/bench_app_shown" \
-  --vs "scripts/ipcns $build/bench/bench_app_bare_window"
+farm-bench -n 10 --vs "scripts/ipcns $build/bench/bench_app_bare_window" \
+  -- scripts/ipcns "$build/bench/bench_app_shown"

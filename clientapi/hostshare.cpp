@@ -968,7 +968,7 @@ void ReleaseAllHandles() {
 
     ApiLockScope api;
     Held &seg = tSeg;
-    if (!EnterSharedMemAccessGlobal())
+    if (!api.held() || !EnterSharedMemAccessGlobal())
         return;
     for (uint32_t i = 0; i < kMaxHandles; ++i) {
         Owned own = gOwned[i];

@@ -33,19 +33,22 @@ bool FreeOwnMemHandle(uint32_t handle) {
     return true;
 }
 
-// The shared steps of ZebFreeMem; false when the handle is none of ours.
-// A set that is gone shows in the lock steps (they obtain it again or find
-// none), so the "dead" test comes after them and costs nothing otherwise.
-bool FreeMemWithLocks(uint32_t handle) {
-    const bool locked = EnterApiLock(1);
-    const bool ok = FreeOwnMemHandle(handle); // the block is ours either way
-    if (locked)
-        LeaveApiLock(1);
+enum FreeResult { kFreed, kNotOurs, kNoLock };
+
+// The shared steps of ZebFreeMem. A set that is gone shows in the lock steps
+// (they obtain it again or find none), so the "dead" test comes after them
+// and costs nothing otherwise. A failed wait frees nothing: another thread
+// of this process may be copying into the block under the lock.
+FreeResult FreeMemWithLocks(uint32_t handle) {
+    if (!EnterApiLock(1))
+        return kNoLock;
+    const bool ok = FreeOwnMemHandle(handle);
+    LeaveApiLock(1);
     if (GetSharedMemSemaphores() < 0 && GetApiSemaphores() < 0) {
         printf("(%d) sem (%d) ARE DEAD could not enter\t%s,%d\n", int(getpid()), -1, "memhandles", 193);
         fflush(stdout);
     }
-    return ok;
+    return ok ? kFreed : kNotOurs;
 }
 
 } // namespace
@@ -70,7 +73,7 @@ bool ResolveMemHandle(void **address, uint32_t *capacity) {
     return true;
 }
 
-bool ReleaseMemHandle(uint32_t handle) { return FreeMemWithLocks(handle); }
+bool ReleaseMemHandle(uint32_t handle) { return FreeMemWithLocks(handle) == kFreed; }
 
 ZE_API uint32_t ZebAllocMem(uint32_t, uint32_t length) {
     ApiLockScope lock;
@@ -96,11 +99,17 @@ ZE_API uint32_t ZebAllocMem(uint32_t, uint32_t length) {
 }
 
 ZE_API ZebBool ZebFreeMem(uint32_t handle) {
-    if (!FreeMemWithLocks(handle)) {
+    switch (FreeMemWithLocks(handle)) {
+    case kFreed:
+        return 1;
+    case kNotOurs:
         StoreLastError(ZEB_ERR_INVALID_HANDLE);
         return 0;
+    case kNoLock:
+        break;
     }
-    return 1;
+    FailWithoutLock();
+    return 0;
 }
 
 namespace {

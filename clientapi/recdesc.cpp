@@ -209,30 +209,46 @@ bool Address(const Buffer &b, uint32_t position, uint32_t fieldId, Place &out) {
 
 bool Resolve(void **p, uint32_t *capacity) { return ResolveMemHandle(p, capacity); }
 
-}  // namespace
-
-ZE_API uint32_t ZebStructSizeOf(uint32_t type) {
+// Runs a helper under the cross-process lock (only that one); without the
+// lock it fails at once.
+template <typename R, typename Body>
+R Locked(R failure, Body body) {
   ApiLockScope lock;
   if (!lock.held()) {
     FailWithoutLock();
-    return 0;
+    return failure;
   }
-  const StructDescriptor *d = Descriptor(type);
-  if (!d) {
-    Fail(4);
-    return 0;
-  }
-  return uint32_t(d->size);
+  return body();
 }
 
-ZE_API uint32_t ZebStructCalcSize(uint32_t type, uint32_t extraSize1, uint32_t extraSize2) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0;
-  }
+// A helper on one buffer: a memory handle that is none gives 0 at once (the
+// last error untouched), a bad header `failure` with error 4.
+template <typename R, typename Body>
+R OnBuffer(void *buffer, R failure, Body body) {
+  return Locked<R>(failure, [&]() -> R {
+    uint32_t capacity = kNoCapacityLimit;
+    if (!Resolve(&buffer, &capacity)) return R(0);
+    Buffer b;
+    if (!b.Load(buffer, capacity)) return failure;
+    return body(b);
+  });
+}
+
+// An addressing helper: the buffer and the place of the field.
+template <typename R, typename Body>
+R OnField(void *buffer, uint32_t position, uint32_t fieldId, R failure, Body body) {
+  return OnBuffer<R>(buffer, failure, [&](Buffer &b) -> R {
+    Place p;
+    if (!Address(b, position, fieldId, p)) return failure;
+    return body(b, p);
+  });
+}
+
+// 16 + fixed size + the extra sizes, or 0 (error 4) for a type without a
+// row or a sum that does not fit 32 bits.
+uint32_t WholeSize(uint32_t type, uint32_t extraSize1, uint32_t extraSize2) {
   const StructDescriptor *d = Descriptor(type);
-  uint64_t total = d ? 16ull + uint64_t(d->size) + extraSize1 + extraSize2 : 0;
+  const uint64_t total = d ? 16ull + uint64_t(d->size) + extraSize1 + extraSize2 : 0;
   if (!d || total > 0xFFFFFFFFull) {
     Fail(4);
     return 0;
@@ -240,323 +256,237 @@ ZE_API uint32_t ZebStructCalcSize(uint32_t type, uint32_t extraSize1, uint32_t e
   return uint32_t(total);
 }
 
-ZE_API ZebBool ZebStructInit(void *buffer, uint32_t type, uint32_t extraSize1, uint32_t extraSize2) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0;
-  }
-  uint32_t capacity = kNoCapacityLimit;
-  if (!Resolve(&buffer, &capacity)) return 0;
-  const StructDescriptor *d = Descriptor(type);
-  uint64_t total = d ? 16ull + uint64_t(d->size) + extraSize1 + extraSize2 : 0;
-  if (!d || !buffer || total > 0xFFFFFFFFull || (capacity != kNoCapacityLimit && total > capacity)) {
-    Fail(4);
-    return 0;
-  }
-  uint8_t *b = static_cast<uint8_t *>(buffer);
-  ZeStore32(b, type);
-  ZeStore32(b + 4, extraSize1);
-  ZeStore32(b + 8, extraSize2);
-  ZeStore32(b + 12, 0);
-  std::memset(b + 16, 0, std::size_t(total - 16));
-  return 1;
-}
-
-ZE_API void *ZebStructGetAddr(void *buffer) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return nullptr;
-  }
-  uint32_t capacity = kNoCapacityLimit;
-  if (!Resolve(&buffer, &capacity)) return nullptr;
-  Buffer b;
-  if (!b.Load(buffer, capacity)) return nullptr;
-  return b.rec;
-}
-
-ZE_API uint32_t ZebStructGetSize(void *buffer) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0;
-  }
-  uint32_t capacity = kNoCapacityLimit;
-  if (!Resolve(&buffer, &capacity)) return 0;
-  Buffer b;
-  if (!b.Load(buffer, capacity)) return 0;
-  return uint32_t(b.total);
-}
-
-ZE_API uint32_t ZebStructGetPosition(void *buffer, uint32_t, uint32_t fieldId, int32_t index) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0;
-  }
-  uint32_t capacity = kNoCapacityLimit;
-  if (!Resolve(&buffer, &capacity)) return 0;
-  Buffer b;
-  if (!b.Load(buffer, capacity)) return 0;
-  if (index < 0) return 0;
-  int i = FindField(*b.desc, fieldId);
-  if (i < 0) {
-    Fail(4);
-    return 0;
-  }
-  const FieldDescriptor &f = b.desc->fields[i];
-  const uint32_t word = uint32_t(f.offset) | ((b.type & 0xFF) << 16) | (uint32_t(f.type) << 24);
-  if (index == 0) return word;
-  const uint64_t size = ElementSize(f.type);
-  const uint64_t offset = f.offset + uint64_t(index) * size;
-  if ((uint64_t(index) + 1) * size > Room(*b.desc, i, b.extra1) || offset > 0xFFFF) {
-    Fail(4);
-    return 0;
-  }
-  return (word & 0xFFFF0000u) | uint32_t(offset);
-}
-
-namespace {
-
-// The common start of the addressing helpers.
-bool Prepare(void *&buffer, Buffer &b, uint32_t position, uint32_t fieldId, Place &p) {
-  uint32_t capacity = kNoCapacityLimit;
-  if (!Resolve(&buffer, &capacity)) return false;
-  return b.Load(buffer, capacity) && Address(b, position, fieldId, p);
-}
-
 bool IsValueType(uint8_t t) { return t == 1 || t == 2 || t == 4 || t == 36; }
 
 }  // namespace
 
+ZE_API uint32_t ZebStructSizeOf(uint32_t type) {
+  return Locked<uint32_t>(0, [&]() -> uint32_t {
+    const StructDescriptor *d = Descriptor(type);
+    if (!d) {
+      Fail(4);
+      return 0;
+    }
+    return uint32_t(d->size);
+  });
+}
+
+ZE_API uint32_t ZebStructCalcSize(uint32_t type, uint32_t extraSize1, uint32_t extraSize2) {
+  return Locked<uint32_t>(0, [&] { return WholeSize(type, extraSize1, extraSize2); });
+}
+
+ZE_API ZebBool ZebStructInit(void *buffer, uint32_t type, uint32_t extraSize1, uint32_t extraSize2) {
+  return Locked<ZebBool>(0, [&]() -> ZebBool {
+    uint32_t capacity = kNoCapacityLimit;
+    if (!Resolve(&buffer, &capacity)) return 0;
+    const uint32_t total = WholeSize(type, extraSize1, extraSize2);
+    if (!total) return 0;
+    if (!buffer || (capacity != kNoCapacityLimit && total > capacity)) {
+      Fail(4);
+      return 0;
+    }
+    uint8_t *b = static_cast<uint8_t *>(buffer);
+    ZeStore32(b, type);
+    ZeStore32(b + 4, extraSize1);
+    ZeStore32(b + 8, extraSize2);
+    ZeStore32(b + 12, 0);
+    std::memset(b + 16, 0, total - 16);
+    return 1;
+  });
+}
+
+ZE_API void *ZebStructGetAddr(void *buffer) {
+  return OnBuffer<void *>(buffer, nullptr, [](Buffer &b) -> void * { return b.rec; });
+}
+
+ZE_API uint32_t ZebStructGetSize(void *buffer) {
+  return OnBuffer<uint32_t>(buffer, 0, [](Buffer &b) { return uint32_t(b.total); });
+}
+
+ZE_API uint32_t ZebStructGetPosition(void *buffer, uint32_t, uint32_t fieldId, int32_t index) {
+  return OnBuffer<uint32_t>(buffer, 0, [&](Buffer &b) -> uint32_t {
+    if (index < 0) return 0;
+    int i = FindField(*b.desc, fieldId);
+    if (i < 0) {
+      Fail(4);
+      return 0;
+    }
+    const FieldDescriptor &f = b.desc->fields[i];
+    const uint32_t word = uint32_t(f.offset) | ((b.type & 0xFF) << 16) | (uint32_t(f.type) << 24);
+    if (index == 0) return word;
+    const uint64_t size = ElementSize(f.type);
+    const uint64_t offset = f.offset + uint64_t(index) * size;
+    if ((uint64_t(index) + 1) * size > Room(*b.desc, i, b.extra1) || offset > 0xFFFF) {
+      Fail(4);
+      return 0;
+    }
+    return (word & 0xFFFF0000u) | uint32_t(offset);
+  });
+}
+
 ZE_API uint32_t ZebStructGetValue(void *buffer, uint32_t position, uint32_t fieldId) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0xFFFFFFFFu;
-  }
-  Buffer b;
-  Place p;
-  uint32_t capacity = kNoCapacityLimit;
-  if (!Resolve(&buffer, &capacity)) return 0;
-  if (!b.Load(buffer, capacity) || !Address(b, position, fieldId, p)) return 0xFFFFFFFFu;
-  if (!IsValueType(p.type)) {
-    Fail(4);
-    return 0xFFFFFFFFu;
-  }
-  const uint8_t *at = b.rec + p.at;
-  uint32_t v;
-  switch (p.type) {
-    case 1: v = at[0]; break;
-    case 2: v = ZeLoad16(at); break;
-    default: v = ZeLoad32(at); break;
-  }
-  if (v == 0xFFFFFFFEu) StoreLastError(0);
-  return v;
+  return OnField<uint32_t>(buffer, position, fieldId, 0xFFFFFFFFu, [](Buffer &b, Place &p) -> uint32_t {
+    if (!IsValueType(p.type)) {
+      Fail(4);
+      return 0xFFFFFFFFu;
+    }
+    const uint8_t *at = b.rec + p.at;
+    const uint32_t v = p.type == 1 ? at[0] : p.type == 2 ? ZeLoad16(at) : ZeLoad32(at);
+    if (v == 0xFFFFFFFEu) StoreLastError(0);
+    return v;
+  });
 }
 
 ZE_API ZebBool ZebStructSetValue(void *buffer, uint32_t position, uint32_t fieldId, uint32_t value) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0;
-  }
-  Buffer b;
-  Place p;
-  if (!Prepare(buffer, b, position, fieldId, p)) return 0;
-  if (!IsValueType(p.type)) {
-    Fail(4);
-    return 0;
-  }
-  uint8_t *at = b.rec + p.at;
-  switch (p.type) {
-    case 1: at[0] = uint8_t(value); break;
-    case 2: ZeStore16(at, uint16_t(value)); break;
-    default: ZeStore32(at, value); break;
-  }
-  return 1;
+  return OnField<ZebBool>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> ZebBool {
+    if (!IsValueType(p.type)) {
+      Fail(4);
+      return 0;
+    }
+    uint8_t *at = b.rec + p.at;
+    if (p.type == 1) at[0] = uint8_t(value);
+    else if (p.type == 2) ZeStore16(at, uint16_t(value));
+    else ZeStore32(at, value);
+    return 1;
+  });
 }
 
 ZE_API uint32_t ZebStructGetString(void *buffer, uint32_t position, uint32_t fieldId, char *destination,
                                    uint32_t destinationSize) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0;
-  }
-  Buffer b;
-  Place p;
-  if (!Prepare(buffer, b, position, fieldId, p)) return 0;
-  uint32_t destCapacity = kNoCapacityLimit;
-  if (!ResolveMemHandle(&destination, &destCapacity)) return 0;
-  destinationSize = ClampLength(destinationSize, destCapacity);
-  if (p.type != 36) {
-    Fail(4);
-    return 0;
-  }
-  // With 0x80000 the slot holds the text's offset, which must lie inside the
-  // buffer with its NUL; otherwise the slot's own bytes are the text.
-  uint64_t start = p.at;
-  if (ZeLoad32(b.rec) & ZEB_FLAG_OFFSETS) start = ZeLoad32(b.rec + p.at);
-  if (start >= b.total) {
-    Fail(4);
-    return 0;
-  }
-  const void *nul = std::memchr(b.rec + start, 0, std::size_t(b.total - start));
-  if (!nul) {
-    Fail(4);
-    return 0;
-  }
-  const uint32_t n = uint32_t(static_cast<const uint8_t *>(nul) - (b.rec + start));
-  if (!destination && destinationSize) {
-    Fail(4);
-    return 0;
-  }
-  if (uint64_t(n) + 1 > destinationSize) {
-    Fail(5);
-    return n + 1;
-  }
-  std::memcpy(destination, b.rec + start, n + 1);
-  return n;
+  return OnField<uint32_t>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> uint32_t {
+    uint32_t destCapacity = kNoCapacityLimit;
+    if (!ResolveMemHandle(&destination, &destCapacity)) return 0;
+    destinationSize = ClampLength(destinationSize, destCapacity);
+    if (p.type != 36) {
+      Fail(4);
+      return 0;
+    }
+    // With 0x80000 the slot holds the text's offset, which must lie inside
+    // the buffer with its NUL; otherwise the slot's own bytes are the text.
+    uint64_t start = p.at;
+    if (ZeLoad32(b.rec) & ZEB_FLAG_OFFSETS) start = ZeLoad32(b.rec + p.at);
+    const void *nul = start < b.total ? std::memchr(b.rec + start, 0, std::size_t(b.total - start)) : nullptr;
+    if (!nul || (!destination && destinationSize)) {
+      Fail(4);
+      return 0;
+    }
+    const uint32_t n = uint32_t(static_cast<const uint8_t *>(nul) - (b.rec + start));
+    if (uint64_t(n) + 1 > destinationSize) {
+      Fail(5);
+      return n + 1;
+    }
+    std::memcpy(destination, b.rec + start, n + 1);
+    return n;
+  });
 }
 
 ZE_API ZebBool ZebStructSetString(void *buffer, uint32_t position, uint32_t fieldId, const char *text) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0;
-  }
-  Buffer b;
-  Place p;
-  if (!Prepare(buffer, b, position, fieldId, p)) return 0;
-  uint32_t textCapacity = kNoCapacityLimit;
-  if (!ResolveMemHandle(&text, &textCapacity)) return 0;
-  if (p.type != 36 || !text) {
-    Fail(4);
-    return 0;
-  }
-  const std::size_t limit = textCapacity == kNoCapacityLimit ? std::size_t(-1) : textCapacity;
-  const std::size_t n = strnlen(text, limit);
-  if (n == limit) {
-    Fail(4);
-    return 0;
-  }
-  // One byte of extra size 2 always stays free; the test runs without
-  // wrap-around on header fields the caller can write.
-  if (uint64_t(b.used) > b.extra2 || uint64_t(n) + 1 + b.used + 1 > b.extra2) {
-    Fail(12);
-    return 0;
-  }
-  const uint64_t at = b.fixedPlus1 + b.used;
-  std::memcpy(b.rec + at, text, n + 1);
-  ZeStore32(b.rec + p.at, uint32_t(at));
-  ZeStore32(b.base + 12, b.used + uint32_t(n) + 1);
-  ZeStore32(b.rec, ZeLoad32(b.rec) | ZEB_FLAG_OFFSETS);
-  return 1;
+  return OnField<ZebBool>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> ZebBool {
+    uint32_t textCapacity = kNoCapacityLimit;
+    if (!ResolveMemHandle(&text, &textCapacity)) return 0;
+    if (p.type != 36 || !text) {
+      Fail(4);
+      return 0;
+    }
+    const std::size_t limit = textCapacity == kNoCapacityLimit ? std::size_t(-1) : textCapacity;
+    const std::size_t n = strnlen(text, limit);
+    if (n == limit) {
+      Fail(4);
+      return 0;
+    }
+    // One byte of extra size 2 always stays free; the test runs without
+    // wrap-around on header fields the caller can write.
+    if (uint64_t(b.used) > b.extra2 || uint64_t(n) + 1 + b.used + 1 > b.extra2) {
+      Fail(12);
+      return 0;
+    }
+    const uint64_t at = b.fixedPlus1 + b.used;
+    std::memcpy(b.rec + at, text, n + 1);
+    ZeStore32(b.rec + p.at, uint32_t(at));
+    ZeStore32(b.base + 12, b.used + uint32_t(n) + 1);
+    ZeStore32(b.rec, ZeLoad32(b.rec) | ZEB_FLAG_OFFSETS);
+    return 1;
+  });
 }
 
 ZE_API uint32_t ZebStructGetData(void *buffer, uint32_t position, uint32_t fieldId, void *destination,
                                  uint32_t destinationSize) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0;
-  }
-  Buffer b;
-  Place p;
-  if (!Prepare(buffer, b, position, fieldId, p)) return 0;
-  uint32_t destCapacity = kNoCapacityLimit;
-  if (!ResolveMemHandle(&destination, &destCapacity)) return 0;
-  destinationSize = ClampLength(destinationSize, destCapacity);
-  const uint32_t n = uint32_t(p.room < destinationSize ? p.room : destinationSize);
-  if (n && !destination) {
-    Fail(4);
-    return 0;
-  }
-  if (n) std::memcpy(destination, b.rec + p.at, n);
-  return n;
+  return OnField<uint32_t>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> uint32_t {
+    uint32_t destCapacity = kNoCapacityLimit;
+    if (!ResolveMemHandle(&destination, &destCapacity)) return 0;
+    destinationSize = ClampLength(destinationSize, destCapacity);
+    const uint32_t n = uint32_t(p.room < destinationSize ? p.room : destinationSize);
+    if (n && !destination) {
+      Fail(4);
+      return 0;
+    }
+    if (n) std::memcpy(destination, b.rec + p.at, n);
+    return n;
+  });
 }
 
 ZE_API uint32_t ZebStructSetData(void *buffer, uint32_t position, uint32_t fieldId, const void *source,
                                  uint32_t length) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0;
-  }
-  Buffer b;
-  Place p;
-  if (!Prepare(buffer, b, position, fieldId, p)) return 0;
-  uint32_t srcCapacity = kNoCapacityLimit;
-  if (!ResolveMemHandle(&source, &srcCapacity)) return 0;
-  length = ClampLength(length, srcCapacity);
-  const uint32_t n = uint32_t(p.room < length ? p.room : length);
-  if (n && !source) {
-    Fail(4);
-    return 0;
-  }
-  if (n) std::memmove(b.rec + p.at, source, n);
-  std::memset(b.rec + p.at + n, 0, std::size_t(p.room - n));
-  return n;
+  return OnField<uint32_t>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> uint32_t {
+    uint32_t srcCapacity = kNoCapacityLimit;
+    if (!ResolveMemHandle(&source, &srcCapacity)) return 0;
+    length = ClampLength(length, srcCapacity);
+    const uint32_t n = uint32_t(p.room < length ? p.room : length);
+    if (n && !source) {
+      Fail(4);
+      return 0;
+    }
+    if (n) std::memmove(b.rec + p.at, source, n);
+    std::memset(b.rec + p.at + n, 0, std::size_t(p.room - n));
+    return n;
+  });
 }
 
+namespace {
+
+// The other record of GetStruct and SetStruct, resolved and loaded.
+bool LoadOther(const void *other, Buffer &o) {
+  void *p = const_cast<void *>(other);
+  uint32_t capacity = kNoCapacityLimit;
+  return Resolve(&p, &capacity) && o.Load(p, capacity);
+}
+
+}  // namespace
+
 ZE_API ZebBool ZebStructGetStruct(void *buffer, uint32_t position, uint32_t fieldId, void *destination) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0;
-  }
-  Buffer b;
-  Place p;
-  if (!Prepare(buffer, b, position, fieldId, p)) return 0;
-  uint32_t destCapacity = kNoCapacityLimit;
-  if (!Resolve(&destination, &destCapacity)) return 0;
-  Buffer d;
-  if (!d.Load(destination, destCapacity)) return 0;
-  if (p.type < 192 || p.type != d.type) {
-    Fail(4);
-    return 0;
-  }
-  if (p.room > d.fixedPlus1) {
-    Fail(12);
-    return 0;
-  }
-  std::memmove(d.rec, b.rec + p.at, std::size_t(p.room));
-  return 1;
+  return OnField<ZebBool>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> ZebBool {
+    Buffer d;
+    if (!LoadOther(destination, d)) return 0;
+    if (p.type < 192 || p.type != d.type) {
+      Fail(4);
+      return 0;
+    }
+    if (p.room > d.fixedPlus1) {
+      Fail(12);
+      return 0;
+    }
+    std::memmove(d.rec, b.rec + p.at, std::size_t(p.room));
+    return 1;
+  });
 }
 
 ZE_API ZebBool ZebStructSetStruct(void *buffer, uint32_t position, uint32_t fieldId, const void *source) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0;
-  }
-  Buffer b;
-  Place p;
-  if (!Prepare(buffer, b, position, fieldId, p)) return 0;
-  void *src = const_cast<void *>(source);
-  uint32_t srcCapacity = kNoCapacityLimit;
-  if (!Resolve(&src, &srcCapacity)) return 0;
-  Buffer s;
-  if (!s.Load(src, srcCapacity)) return 0;
-  if (p.type < 192 || p.type != s.type) {
-    Fail(4);
-    return 0;
-  }
-  if (s.fixedPlus1 > p.room) {
-    Fail(12);
-    return 0;
-  }
-  std::memmove(b.rec + p.at, s.rec, std::size_t(s.fixedPlus1));
-  return 1;
+  return OnField<ZebBool>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> ZebBool {
+    Buffer s;
+    if (!LoadOther(source, s)) return 0;
+    if (p.type < 192 || p.type != s.type) {
+      Fail(4);
+      return 0;
+    }
+    if (s.fixedPlus1 > p.room) {
+      Fail(12);
+      return 0;
+    }
+    std::memmove(b.rec + p.at, s.rec, std::size_t(s.fixedPlus1));
+    return 1;
+  });
 }
 
 ZE_API uint32_t ZebBitResetSet(uint32_t value, uint32_t reset, uint32_t set) {
-  ApiLockScope lock;
-  if (!lock.held()) {
-    FailWithoutLock();
-    return 0;
-  }
-  return (value & ~reset) | set;
+  return Locked<uint32_t>(0, [&] { return (value & ~reset) | set; });
 }

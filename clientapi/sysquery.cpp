@@ -315,15 +315,21 @@ uint32_t SelectListItem(const std::string &list, uint32_t flags, char *buffer, u
   }
 }
 
-bool ControlSystem(uint32_t flags, void *data, uint32_t length) {
+bool ControlSystem(uint32_t flags, void *data, uint32_t length, uint32_t capacity) {
   const uint32_t sub = flags & kSubMask;
   if (sub == 0x10) {
-    if ((length & 1) || length > 4096 || (length && !data)) {
+    if ((length & 1) || length > 4096) {
       SetCallError(ZEB_ERR_INVALID_PARAM);
       return false;
     }
     if (IsLocal()) {
       SetCallError(ZEB_ERR_COMMAND);
+      return false;
+    }
+    // Data that is not there, or that a memory handle cannot hold, is
+    // refused like an odd length.
+    if (length > capacity || (length && !data)) {
+      SetCallError(ZEB_ERR_INVALID_PARAM);
       return false;
     }
     return net::Control(0x10, 0, data, length);
@@ -469,12 +475,7 @@ ZE_API ZebBool ZebControlSystem2(uint32_t handle, uint32_t flags, void *data, ui
   if (!BeginHandleCall(handle, flags)) return EndCallBool();
   uint32_t capacity = kNoCapacityLimit;
   if (!ResolveMemHandle(&data, &capacity)) return EndCallBool();
-  // Data that a memory handle cannot hold is refused like an odd length.
-  if ((flags & kSubMask) == 0x10 && capacity < length) {
-    SetCallError(ZEB_ERR_INVALID_PARAM);
-    return EndCallBool();
-  }
-  if (!ControlSystem(flags, data, length) && CallError() == 0) SetCallError(ZEB_ERR_INVALID_PARAM);
+  if (!ControlSystem(flags, data, length, capacity) && CallError() == 0) SetCallError(ZEB_ERR_INVALID_PARAM);
   return EndCallBool();
 }
 

@@ -7,28 +7,26 @@ set -euo pipefail
 prog=${1:?usage: xvfb-parvex.sh PROGRAM SCREENSHOT}
 shot=${2:?usage: xvfb-parvex.sh PROGRAM SCREENSHOT}
 
-display=
-for n in $(seq 99 199); do
-  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=:$n; break; fi
-done
-[[ -n $display ]] || { echo "no free X display number" >&2; exit 1; }
-
-Xvfb "$display" -screen 0 640x400x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number once it is ready.
+tmp=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 640x400x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
 xvfb=$!
 child=
 cleanup() {
   if [[ -n $child ]]; then kill "$child" 2>/dev/null || true; fi
   kill "$xvfb" 2>/dev/null || true
   wait 2>/dev/null || true
+  rm -rf "$tmp"
 }
 trap cleanup EXIT
-export DISPLAY=$display
-unset QT_QPA_PLATFORM
 for _ in $(seq 100); do
-  xdpyinfo >/dev/null 2>&1 && break
+  [[ -s $tmp/display ]] && break
   kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
   sleep 0.1
 done
+[[ -s $tmp/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$tmp/display")
+unset QT_QPA_PLATFORM
 
 "$prog" &
 child=$!
@@ -48,15 +46,21 @@ sleep 0.5
 import -window "$win" "$shot"
 echo "screenshot: $shot"
 
-# File menu, then its last item (Exit).
-xdotool mousemove --window "$win" 14 10 click 1
-sleep 0.3
-xdotool key Up Return
+# File menu, then its last item (Exit); again if a busy machine lost the keys.
 rc=0
-for _ in $(seq 100); do
-  kill -0 "$child" 2>/dev/null || break
-  sleep 0.1
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$win" 14 10 click 1
+  sleep 0.3
+  xdotool key Up Return
+  for _ in $(seq 20); do
+    kill -0 "$child" 2>/dev/null || break 2
+    sleep 0.1
+  done
 done
+if kill -0 "$child" 2>/dev/null; then
+  echo "the window did not close" >&2
+  exit 1
+fi
 wait "$child" || rc=$?
 child=
 exit "$rc"

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
+#include <algorithm>
 #include <cstring>
 
 #include "expirationdate.h"
@@ -48,6 +49,12 @@ vrn::StringBase<char> EntryFlagText(std::uint32_t word)
     text += (word & 0x20000) ? 'P' : '-';
     text += (word & 0x40000) ? 'D' : '-';
     return text;
+}
+
+std::array<QLabel *, 10> FrmMain::FixedLabels() const
+{
+    return {ui.lbSerialValue, ui.lbConfigOne, ui.lbConfigTwo, ui.lbConfigThree, ui.lbConfigFour,
+            ui.lbSerialTxt, ui.lbConfStaticOne, ui.lbConfStaticTwo, ui.lbConfStaticThree, ui.lbConfStaticFour};
 }
 
 QLabel *FrmMain::AddLabel(const QRect &rect, const QString &text, Qt::Alignment alignment, LabelStyle style)
@@ -182,7 +189,7 @@ void FrmMain::ShowBox(dkn::Box *box)
     ClearBox();
 
     const int version = box->GetVersion();
-    const int count = dkn::Box::GetCapability(14, static_cast<unsigned>(version));
+    const int count = std::min<int>(dkn::Box::GetCapability(dkn::kCapabilityEntrySlots, static_cast<unsigned>(version)), 10);
     const auto &data = box->GetData();
     const auto *entries = reinterpret_cast<const unsigned char *>(&data) + 8;
 
@@ -240,9 +247,7 @@ void FrmMain::ShowBox(dkn::Box *box)
     title += box->GetVersionText();
     ui.groupBoxContents->setTitle(Utf8(title));
 
-    for (QLabel *label : {ui.lbSerialValue, ui.lbConfigOne, ui.lbConfigTwo, ui.lbConfigThree, ui.lbConfigFour,
-                          ui.lbSerialTxt, ui.lbConfStaticOne, ui.lbConfStaticTwo, ui.lbConfStaticThree,
-                          ui.lbConfStaticFour})
+    for (QLabel *label : FixedLabels())
         label->show();
 }
 
@@ -251,8 +256,6 @@ void FrmMain::ClearBox()
     qDeleteAll(displayWidgets);
     displayWidgets.clear();
     ui.groupBoxContents->setTitle(QStringLiteral("<no Tokkel selected>"));
-    for (QLabel *label : {ui.lbSerialValue, ui.lbConfigOne, ui.lbConfigTwo, ui.lbConfigThree, ui.lbConfigFour,
-                          ui.lbSerialTxt, ui.lbConfStaticOne, ui.lbConfStaticTwo, ui.lbConfStaticThree,
-                          ui.lbConfStaticFour})
+    for (QLabel *label : FixedLabels())
         label->hide();
 }

@@ -10,6 +10,19 @@
 
 #include "frmabout.h"
 #include "serverproperties.h"
+#include "thisapp.h"
+
+template <class Sender, class Signal, class... Args>
+void FrmMain::ConnectSlot(Sender *sender, Signal signal, void (FrmMain::*slot)(Args...))
+{
+    connect(sender, signal, this, [this, slot](Args... args) {
+        try {
+            (this->*slot)(args...);
+        } catch (...) {
+            HandOverFailure(std::current_exception());
+        }
+    });
+}
 
 FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
@@ -17,19 +30,19 @@ FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, f
     ui.treeView->setHeaderHidden(true);
     ui.treeView->setModel(&model);
 
-    connect(ui.actionAbout, &QAction::triggered, this, &FrmMain::HelpAbout);
-    connect(ui.actionFind_Server, &QAction::triggered, this, &FrmMain::FindServer);
-    connect(ui.actionRead_Boxes, &QAction::triggered, this, &FrmMain::Rescan);
-    connect(ui.actionExit, &QAction::triggered, this, &FrmMain::Close);
-    connect(ui.actionProperties, &QAction::triggered, this, &FrmMain::OpenProperties);
-    connect(ui.actionPreferences, &QAction::triggered, this, &FrmMain::OpenPreferences);
-    connect(ui.treeView, &QTreeView::clicked, this, &FrmMain::OnSelect);
-    connect(ui.treeView, &QTreeView::entered, this, &FrmMain::OnSelect);
-    connect(ui.treeView, &QTreeView::doubleClicked, this, &FrmMain::FindServer);
+    ConnectSlot(ui.actionAbout, &QAction::triggered, &FrmMain::HelpAbout);
+    ConnectSlot(ui.actionFind_Server, &QAction::triggered, &FrmMain::FindServer);
+    ConnectSlot(ui.actionRead_Boxes, &QAction::triggered, &FrmMain::Rescan);
+    ConnectSlot(ui.actionExit, &QAction::triggered, &FrmMain::Close);
+    ConnectSlot(ui.actionProperties, &QAction::triggered, &FrmMain::OpenProperties);
+    ConnectSlot(ui.actionPreferences, &QAction::triggered, &FrmMain::OpenPreferences);
+    ConnectSlot(ui.treeView, &QTreeView::clicked, &FrmMain::OnSelect);
+    ConnectSlot(ui.treeView, &QTreeView::entered, &FrmMain::OnSelect);
+    ConnectSlot(ui.treeView, &QTreeView::doubleClicked, &FrmMain::FindServer);
 
     ui.actionRead_Boxes->setShortcut(QKeySequence(tr("Ctrl+R")));
     ui.treeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui.treeView, &QWidget::customContextMenuRequested, this, &FrmMain::ContextMenu);
+    ConnectSlot(ui.treeView, &QWidget::customContextMenuRequested, &FrmMain::ContextMenu);
     ui.actionProperties->setEnabled(false);
 
     ExpandAndSelect(ui.treeView->rootIndex());
@@ -112,10 +125,10 @@ void FrmMain::ContextMenu(const QPoint &)
     std::unique_ptr<QMenu> menu;
     if (dynamic_cast<ServerItem *>(item)) {
         menu = std::make_unique<QMenu>();
-        connect(menu->addAction(QStringLiteral("Properties")), &QAction::triggered, this, &FrmMain::OpenProperties);
+        ConnectSlot(menu->addAction(QStringLiteral("Properties")), &QAction::triggered, &FrmMain::OpenProperties);
     } else if (dynamic_cast<NetworkItem *>(item)) {
         menu = std::make_unique<QMenu>();
-        connect(menu->addAction(QStringLiteral("Find Selvane Server")), &QAction::triggered, this, &FrmMain::FindServer);
+        ConnectSlot(menu->addAction(QStringLiteral("Find Selvane Server")), &QAction::triggered, &FrmMain::FindServer);
     } else {
         return;
     }
@@ -140,6 +153,20 @@ void FrmMain::OpenProperties()
     properties->exec();
 }
 
+// Starts the configuration tool; a choice while it runs ends it instead, and
+// the next choice after its end starts it anew.
 void FrmMain::OpenPreferences()
 {
+    if (configTool) {
+        if (configTool->state() != QProcess::NotRunning) {
+            configTool->kill();
+            vrn::Sleep(100);
+        }
+        if (configTool->state() != QProcess::NotRunning)
+            return;
+        delete configTool;
+        configTool = nullptr;
+    }
+    configTool = new QProcess;
+    configTool->start(QStringLiteral("/usr/bin/Quenmar"), QStringList(), QIODevice::ReadWrite);
 }

@@ -7,6 +7,7 @@
 #include <QModelIndex>
 #include <QPoint>
 #include <QRect>
+#include <array>
 #include <cstdint>
 
 #include <dkn>
@@ -53,7 +54,14 @@ public slots:
     virtual void OpenPreferences();
 
 private:
+    // Connects a signal to one of the slots; what the slot throws is handed
+    // to the application object instead of unwinding through the toolkit.
+    template <class Sender, class Signal, class... Args>
+    void ConnectSlot(Sender *sender, Signal signal, void (FrmMain::*slot)(Args...));
+
     void AfterRebuild();
+    // The ten fixed labels of the contents display.
+    std::array<QLabel *, 10> FixedLabels() const;
 
     QList<QWidget *> displayWidgets;
     Model model;

@@ -75,12 +75,25 @@ bool ParvexApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        // The first failure ends the program; later ones add nothing.
-        if (!pending)
-            pending = std::current_exception();
-        quit();
+        Fail(std::current_exception());
         return false;
     }
+}
+
+void ParvexApplication::Fail(std::exception_ptr failure)
+{
+    // The first failure ends the program; later ones add nothing.
+    if (!pending)
+        pending = failure;
+    quit();
+}
+
+void HandOverFailure(std::exception_ptr failure)
+{
+    if (auto *app = dynamic_cast<ParvexApplication *>(QCoreApplication::instance()))
+        app->Fail(failure);
+    else
+        std::rethrow_exception(failure);
 }
 
 void ParvexApplication::RethrowPending()

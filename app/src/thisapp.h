@@ -24,19 +24,25 @@ QString TranslationFileName(QLocale::Language language);
 // Where the translations are: "/usr/share/selvane", or PARVEX_TRANSLATION_DIR.
 QString TranslationFolder();
 
-// Catches what a slot lets through at the event dispatch, so that no
-// exception crosses the toolkit's event loop: the loop is left and the
-// exception handed on once the loop has returned.
+// No exception crosses the toolkit: a failure in a slot ends the event loop
+// and is thrown again once the loop has returned. Slots hand their failures
+// over themselves (HandOverFailure); the event dispatch catches the rest.
 class ParvexApplication : public QApplication {
 public:
     ParvexApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
+    // Keeps the first failure and leaves every running event loop.
+    void Fail(std::exception_ptr failure);
     // Throws the exception that ended the loop, if any.
     void RethrowPending();
 
 private:
     std::exception_ptr pending;
 };
+
+// Gives a slot's failure to the program's application object; without one
+// (a plain toolkit application) it is thrown on.
+void HandOverFailure(std::exception_ptr failure);
 
 class ThisApp : public vrn::Application {
 public:

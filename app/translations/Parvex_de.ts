@@ -45,7 +45,7 @@ p, li { white-space: pre-wrap; }
         </message>
         <message>
             <source>Serial:</source>
-            <translation>Seriennr.:</translation>
+            <translation>S/N:</translation>
         </message>
         <message>
             <source>1</source>

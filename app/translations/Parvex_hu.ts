@@ -45,7 +45,7 @@ p, li { white-space: pre-wrap; }
         </message>
         <message>
             <source>Serial:</source>
-            <translation>Sorozatsz.:</translation>
+            <translation>Gysz.:</translation>
         </message>
         <message>
             <source>1</source>

@@ -117,6 +117,9 @@ uint32_t QueryPort(const PortArg &port, void *buffer, uint32_t length) {
   int err = 0;
   uint32_t r = ShapeQueryPort(drv, Flags(), port, buffer, length, err);
   SetError(err);
+  // A faulty server: the name's offset points behind the answer.
+  if (s->badNameOffset && !err && (Flags() & 0xF0) == 0x10 && r <= length)
+    ZeStore32(static_cast<uint8_t *>(buffer) + offsetof(ZebPortName, name), r);
   return Complete(*s, r);
 }
 

@@ -325,6 +325,7 @@ public:
     Code(s, "fail_diag", v.failDiag);
     Code(s, "fail_call", v.failCall);
     Bool(s, "async", v.async);
+    Bool(s, "bad_name_offset", v.badNameOffset);
     BuildPortSet(s, v.ports, kServerPortNameMax);
     CheckUnknown(s);
     return v;

@@ -86,6 +86,7 @@ struct Server {
   std::vector<uint8_t> diag;          // answer of the diagnosis
   PortSet ports;
   bool async = false;                 // completes asynchronous calls later
+  bool badNameOffset = false;         // name records answer a wrong offset
   int failOpen = 0, failSystem = 0, failAddress = 0, failInfo = 0,
       failVersion = 0, failControl = 0, failNet = 0, failDiag = 0,
       failCall = 0;

@@ -137,14 +137,14 @@ int Application::ReportException(Exception& e)
 void Application::OnAbort(AbortException& e)
 {
     const int number = static_cast<int>(e.GetCode());
-    Console& console = *Console::Get();
+    // Only an interrupt by the user (11) is reported: the line the user
+    // interrupted is cleared first; any other number just ends the process.
     if (number == 11) {
-        // Clears the line the user interrupted.
-        console << "\r\r\t\t\t\t\t\t\t\t\t       \r";
+        *Console::Get() << "\r\r\t\t\t\t\t\t\t\t\t       \r";
+        StringOld message;
+        FormatMessage(message, 55376, GetName()->c_str());
+        WriteLine(message);
     }
-    StringOld message;
-    FormatMessage(message, 55376, GetName()->c_str());
-    WriteLine(message);
     exit(number);
 }
 

@@ -22,11 +22,6 @@ constexpr unsigned Word(unsigned slot, unsigned kind, unsigned ext = 0, unsigned
     return slot | (kind << 8) | (ext << 12) | (flags << 16);
 }
 
-std::string Packed(int year, int month, int day)
-{
-    return std::to_string((unsigned(year) << 16) | (unsigned(month) << 8) | unsigned(day));
-}
-
 std::string Entry(unsigned word, unsigned v4 = 0, unsigned v8 = 0, unsigned v12 = 0, unsigned v16 = 0)
 {
     return std::to_string(word) + ", " + std::to_string(v4) + ", " + std::to_string(v8) + ", " +
@@ -289,6 +284,24 @@ TEST_F(ExpirationDateTest, TodayTomorrowYesterday)
     EXPECT_FALSE(before.contains(':'));
 }
 
+// Away from UTC the date is midnight in local time: today and tomorrow still
+// count 1, yesterday 0.
+TEST_F(ExpirationDateTest, LocalMidnightInAnotherZone)
+{
+    setenv("TZ", "Asia/Tokyo", 1);
+    tzset();
+    QDate today = QDateTime::currentDateTime().date();
+    int days = 0;
+    Text(Pack(today), &days);
+    EXPECT_EQ(days, 1);
+    Text(Pack(today.addDays(1)), &days);
+    EXPECT_EQ(days, 1);
+    Text(Pack(today.addDays(-1)), &days);
+    EXPECT_EQ(days, 0);
+    Text(Pack(today.addDays(30)), &days);
+    EXPECT_EQ(days, 30);
+}
+
 TEST_F(ExpirationDateTest, TextForms)
 {
     QDate inTen = QDateTime::currentDateTimeUtc().date().addDays(10);
@@ -305,8 +318,8 @@ TEST_F(ExpirationDateTest, TextForms)
 TEST_F(ExpirationDateTest, OutOfRangeAndImpossibleDatesGiveTodayAndZero)
 {
     QDate today = QDateTime::currentDateTimeUtc().date();
-    // Under UTC the current time keeps day-of-week 0.
-    QString expected = "Su:" + DateText(today) + "/0";
+    static const char *week[] = {"", "Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
+    QString expected = week[today.dayOfWeek()] + (":" + DateText(today)) + "/0";
     for (std::uint32_t packed : {(1969u << 16) | (6u << 8) | 1u, (2070u << 16) | (1u << 8) | 1u,
                                  (2016u << 16) | (13u << 8) | 1u, (2016u << 16) | (2u << 8) | 30u,
                                  (2016u << 16) | (2u << 8) | 0u}) {

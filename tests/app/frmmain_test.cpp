@@ -1,11 +1,13 @@
 // The main window: form, menus and actions, selection, context menu, rebuilds.
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -249,6 +251,9 @@ TEST_F(FrmMainTest, DoubleClickOnAKeySearchesServers)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTreeView *view = w.Form().treeView;
     QRect r = view->visualRect(Find(w, "Local/COM1/4-300"));
+    // As a user double-clicks: a click, then the second press that the
+    // toolkit reports as a double-click.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     EXPECT_TRUE(w.TreeModel().SearchMade());
     EXPECT_TRUE(Find(w, "Network/ALPHA-HOST").isValid());
@@ -343,6 +348,21 @@ TEST_F(FrmMainTest, ContextMenus)
     w.ContextMenu(QPoint());
     EXPECT_TRUE(Find(w, "Network/ALPHA-HOST").isValid());
     EXPECT_EQ(menuFor("Network/ALPHA-HOST"), "Properties");
+}
+
+// Without the configuration tool on the machine a choice reports nothing and
+// the next one tries again.
+TEST_F(FrmMainTest, PreferencesWithoutTheTool)
+{
+    if (QFile::exists("/usr/bin/Quenmar"))
+        GTEST_SKIP() << "the configuration tool is installed here";
+    UseWorld("[World]\n");
+    FrmMain w;
+    w.Form().actionPreferences->trigger();
+    QApplication::processEvents();
+    w.Form().actionPreferences->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isEnabled());
 }
 
 }  // namespace

@@ -184,6 +184,20 @@ TEST_F(ModelTest, ComputerWithoutPortsAndSearchWithoutServers)
     EXPECT_EQ(Shape(m, m.index(0, 0)), "Desktop(Local, Network)");
 }
 
+// Without a network the search fails; the reset still ends and the tree
+// stays whole for the views until the failure is reported.
+TEST_F(ModelTest, SearchWithoutNetworkThrowsAndLeavesAWholeTree)
+{
+    UseWorld("[World]\nnetwork = no\nports = usb1\nservers = alpha\n[Port usb1]\nname = USB1\nnumber = 1\n"
+             "[Server alpha]\nsystem = A\n");
+    Model m;
+    QSignalSpy begun(&m, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy ended(&m, &QAbstractItemModel::modelReset);
+    EXPECT_THROW(m.FindServer(), dkn::Exception);
+    EXPECT_EQ(begun.count(), ended.count());
+    EXPECT_EQ(Shape(m, m.index(0, 0)), "Desktop(Local(USB1), Network)");
+}
+
 TEST_F(ModelTest, IndexDataAndFlagsEdges)
 {
     UseWorld(kWorld);

@@ -11,6 +11,7 @@
 #include <QTranslator>
 #include <QTreeView>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <stdexcept>
 
 #include "frmmain.h"
@@ -264,6 +265,21 @@ TEST_F(ThisAppTest, OnExceptionShowsAnErrorBox)
     EXPECT_TRUE(box.critical);
     EXPECT_EQ(box.title, "Error");
     EXPECT_EQ(box.text, "something broke");
+}
+
+// Without any display no box can be shown: the console report stays.
+TEST_F(ThisAppTest, OnExceptionWithoutADisplayReportsOnTheConsole)
+{
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::runtime_error e("no screen here");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(theApp.OnException(e), 0);
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Parvex: no screen here"), std::string::npos) << out;
+    EXPECT_EQ(QApplication::instance(), nullptr);
 }
 
 }  // namespace

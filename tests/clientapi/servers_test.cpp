@@ -186,6 +186,12 @@ TEST(Servers, ServerPathLimitsAndFaults) {
   w.Write(noAlpha);
   EXPECT_EQ(ZebListPort2(a, 0, "LPT1", buf, sizeof buf), 0u);
   EXPECT_EQ(ZebGetLastError(), 105u);
+  // A name record whose offset lies outside the answer never becomes an
+  // address.
+  w.Write(World("", "bad_name_offset = yes\n"));
+  EXPECT_EQ(ZebQueryPort2(a, 0x10, "LPT1", buf, sizeof buf), 0u);
+  EXPECT_EQ(ZebGetLastError(), 98u);
+  EXPECT_EQ(ZebQueryPort2(a, 0xC0010, "LPT1", buf, sizeof buf), sizeof(ZebPortName) + 5);
   w.Write(World("network = no\n"));
   EXPECT_EQ(ZebListPort2(b, 0, "LPT1", buf, sizeof buf), 0u);
   EXPECT_EQ(ZebGetLastError(), 96u);

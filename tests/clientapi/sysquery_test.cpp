@@ -248,6 +248,11 @@ TEST_F(SysQuery, LocalControl) {
   EXPECT_ANSWER(Call([&] { return uint32_t(ZebControlSystem2(1, 0x10, data, 8)); }), 0u, 37u);
   EXPECT_ANSWER(Call([&] { return uint32_t(ZebControlSystem2(1, 0x10, data, 5)); }), 0u, 4u);
   EXPECT_ANSWER(Call([&] { return uint32_t(ZebControlSystem2(1, 0x10, data, 4098)); }), 0u, 4u);
+  // Past the length checks the local subsystem refuses, whatever the data.
+  EXPECT_ANSWER(Call([&] { return uint32_t(ZebControlSystem2(1, 0x10, nullptr, 8)); }), 0u, 37u);
+  uint32_t small = ZebAllocMem(0, 4);
+  EXPECT_ANSWER(Call([&] { return uint32_t(ZebControlSystem2(1, 0x10, Mem(small), 8)); }), 0u, 37u);
+  ZebFreeMem(small);
   EXPECT_ANSWER(Call([&] { return uint32_t(ZebControlSystem2(1, 0x00, data, 0)); }), 0u, 4u);
   EXPECT_ANSWER(Call([&] { return uint32_t(ZebControlSystem2(1, 0x20, data, 0)); }), 0u, 4u);
   EXPECT_ANSWER(Call([&] { return uint32_t(ZebControlSystem2(1, 0x30, data, 0)); }), 0u, 4u);

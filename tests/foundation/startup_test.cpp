@@ -152,7 +152,8 @@ TEST(WholeProcess, ExitCodesAndOrder)
         {{"throw-file"}, 3, "init\nrun\nFStart: fatal error FS1003 - file /nonexistent/fstart/file cannot be opened.\ndestroyed\n"},
         // abort 11 clears the line first; the console is not deleted, exit runs
         {{"abort", "11"}, 11, "init\nrun\n\r\r\t\t\t\t\t\t\t\t\t       \rFStart: aborted by user\ndestroyed\n"},
-        {{"abort", "7"}, 7, "init\nrun\nFStart: aborted by user\ndestroyed\n"},
+        // any other number only ends the process
+        {{"abort", "7"}, 7, "init\nrun\ndestroyed\n"},
     };
     for (const Case& c : cases) {
         ChildResult r = App(c.args);

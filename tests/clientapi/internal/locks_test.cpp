@@ -177,6 +177,39 @@ TEST(ApiLock, AProcessKilledWhileHoldingItDoesNotBlockOthers) {
     close(fds[1]);
 }
 
+// Brings this process's undo value of API-set semaphore 0 to its limit (or
+// back), so that its next wait with SEM_UNDO fails with ERANGE.
+void SkewUndo(int set, bool up) {
+    struct sembuf withUndo = {0, short(up ? -1 : 1), SEM_UNDO}, plain = {0, short(up ? 1 : -1), 0};
+    for (int i = 0; i < 32767; ++i) {
+        if (up) {
+            ASSERT_EQ(semop(set, &withUndo, 1), 0) << i;
+            ASSERT_EQ(semop(set, &plain, 1), 0) << i;
+        } else {
+            ASSERT_EQ(semop(set, &plain, 1), 0) << i;
+            ASSERT_EQ(semop(set, &withUndo, 1), 0) << i;
+        }
+    }
+}
+
+TEST(ApiLock, AFailedWaitFreesNothing) {
+    const uint32_t h = ZebAllocMem(0, 8);
+    ASSERT_NE(h, 0u);
+    const int set = GetApiSemaphores();
+    SkewUndo(set, true);
+    EXPECT_FALSE(EnterApiLock(1));
+    ZebSetLastError(0);
+    EXPECT_FALSE(ZebFreeMem(h));
+    EXPECT_EQ(LoadLastError(), 12u);
+    EXPECT_NE(MemBlockOf(h), nullptr);
+    ReleaseAllHandles(); // cannot take its locks either: leaves everything
+    EXPECT_NE(gpbSharedMem, nullptr);
+    EXPECT_NE(MemBlockOf(h), nullptr);
+    SkewUndo(set, false);
+    EXPECT_EQ(ZebWriteMem(h, "12345678", 8), 8u);
+    EXPECT_TRUE(ZebFreeMem(h));
+}
+
 TEST(Runtime, Mtoupper) {
     for (int c = 'a'; c <= 'z'; ++c)
         EXPECT_EQ(mtoupper(c), c - 'a' + 'A');
