@@ -36,9 +36,9 @@ uint32_t ShapeListPort(PortDriver &drv, uint32_t flags, const PortArg &port, voi
     else if (err == 8) err = 0;   // an empty port is no failure
   } else if (length == 8) {
     // Literal: even an empty port, whose answer is exactly 8, reports 5.
+    // Only the flags word and the count are written here.
     ZeStore32(out, 0);
     ZeStore16(out + 4, uint16_t(n));
-    ZeStore16(out + 6, 0);
     err = 5;
   } else {
     err = 5;

@@ -209,6 +209,14 @@ bool Address(const Buffer &b, uint32_t position, uint32_t fieldId, Place &out) {
 
 bool Resolve(void **p, uint32_t *capacity) { return ResolveMemHandle(p, capacity); }
 
+// A further address argument of a helper, resolved together with the buffer.
+struct Arg {
+  void *p;
+  uint32_t capacity = kNoCapacityLimit;
+  template <typename T>
+  explicit Arg(T *address) : p(const_cast<void *>(static_cast<const void *>(address))) {}
+};
+
 // Runs a helper under the cross-process lock (only that one); without the
 // lock it fails at once.
 template <typename R, typename Body>
@@ -221,13 +229,15 @@ R Locked(R failure, Body body) {
   return body();
 }
 
-// A helper on one buffer: a memory handle that is none gives 0 at once (the
-// last error untouched), a bad header `failure` with error 4.
+// A helper on one buffer: a memory handle that is none, in the buffer or in
+// `other`, gives 0 at once (the last error untouched), a bad header
+// `failure` with error 4.
 template <typename R, typename Body>
-R OnBuffer(void *buffer, R failure, Body body) {
+R OnBuffer(void *buffer, R failure, Body body, Arg *other = nullptr) {
   return Locked<R>(failure, [&]() -> R {
     uint32_t capacity = kNoCapacityLimit;
     if (!Resolve(&buffer, &capacity)) return R(0);
+    if (other && !Resolve(&other->p, &other->capacity)) return R(0);
     Buffer b;
     if (!b.Load(buffer, capacity)) return failure;
     return body(b);
@@ -236,12 +246,15 @@ R OnBuffer(void *buffer, R failure, Body body) {
 
 // An addressing helper: the buffer and the place of the field.
 template <typename R, typename Body>
-R OnField(void *buffer, uint32_t position, uint32_t fieldId, R failure, Body body) {
-  return OnBuffer<R>(buffer, failure, [&](Buffer &b) -> R {
-    Place p;
-    if (!Address(b, position, fieldId, p)) return failure;
-    return body(b, p);
-  });
+R OnField(void *buffer, uint32_t position, uint32_t fieldId, R failure, Body body, Arg *other = nullptr) {
+  return OnBuffer<R>(
+      buffer, failure,
+      [&](Buffer &b) -> R {
+        Place p;
+        if (!Address(b, position, fieldId, p)) return failure;
+        return body(b, p);
+      },
+      other);
 }
 
 // 16 + fixed size + the extra sizes, or 0 (error 4) for a type without a
@@ -353,10 +366,10 @@ ZE_API ZebBool ZebStructSetValue(void *buffer, uint32_t position, uint32_t field
 
 ZE_API uint32_t ZebStructGetString(void *buffer, uint32_t position, uint32_t fieldId, char *destination,
                                    uint32_t destinationSize) {
+  Arg dest(destination);
   return OnField<uint32_t>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> uint32_t {
-    uint32_t destCapacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&destination, &destCapacity)) return 0;
-    destinationSize = ClampLength(destinationSize, destCapacity);
+    destination = static_cast<char *>(dest.p);
+    destinationSize = ClampLength(destinationSize, dest.capacity);
     if (p.type != 36) {
       Fail(4);
       return 0;
@@ -377,13 +390,14 @@ ZE_API uint32_t ZebStructGetString(void *buffer, uint32_t position, uint32_t fie
     }
     std::memcpy(destination, b.rec + start, n + 1);
     return n;
-  });
+  }, &dest);
 }
 
 ZE_API ZebBool ZebStructSetString(void *buffer, uint32_t position, uint32_t fieldId, const char *text) {
+  Arg src(text);
   return OnField<ZebBool>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> ZebBool {
-    uint32_t textCapacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&text, &textCapacity)) return 0;
+    text = static_cast<const char *>(src.p);
+    const uint32_t textCapacity = src.capacity;
     if (p.type != 36 || !text) {
       Fail(4);
       return 0;
@@ -406,15 +420,15 @@ ZE_API ZebBool ZebStructSetString(void *buffer, uint32_t position, uint32_t fiel
     ZeStore32(b.base + 12, b.used + uint32_t(n) + 1);
     ZeStore32(b.rec, ZeLoad32(b.rec) | ZEB_FLAG_OFFSETS);
     return 1;
-  });
+  }, &src);
 }
 
 ZE_API uint32_t ZebStructGetData(void *buffer, uint32_t position, uint32_t fieldId, void *destination,
                                  uint32_t destinationSize) {
+  Arg dest(destination);
   return OnField<uint32_t>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> uint32_t {
-    uint32_t destCapacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&destination, &destCapacity)) return 0;
-    destinationSize = ClampLength(destinationSize, destCapacity);
+    destination = dest.p;
+    destinationSize = ClampLength(destinationSize, dest.capacity);
     const uint32_t n = uint32_t(p.room < destinationSize ? p.room : destinationSize);
     if (n && !destination) {
       Fail(4);
@@ -422,15 +436,15 @@ ZE_API uint32_t ZebStructGetData(void *buffer, uint32_t position, uint32_t field
     }
     if (n) std::memcpy(destination, b.rec + p.at, n);
     return n;
-  });
+  }, &dest);
 }
 
 ZE_API uint32_t ZebStructSetData(void *buffer, uint32_t position, uint32_t fieldId, const void *source,
                                  uint32_t length) {
+  Arg src(source);
   return OnField<uint32_t>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> uint32_t {
-    uint32_t srcCapacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&source, &srcCapacity)) return 0;
-    length = ClampLength(length, srcCapacity);
+    source = src.p;
+    length = ClampLength(length, src.capacity);
     const uint32_t n = uint32_t(p.room < length ? p.room : length);
     if (n && !source) {
       Fail(4);
@@ -439,24 +453,21 @@ ZE_API uint32_t ZebStructSetData(void *buffer, uint32_t position, uint32_t field
     if (n) std::memmove(b.rec + p.at, source, n);
     std::memset(b.rec + p.at + n, 0, std::size_t(p.room - n));
     return n;
-  });
+  }, &src);
 }
 
 namespace {
 
-// The other record of GetStruct and SetStruct, resolved and loaded.
-bool LoadOther(const void *other, Buffer &o) {
-  void *p = const_cast<void *>(other);
-  uint32_t capacity = kNoCapacityLimit;
-  return Resolve(&p, &capacity) && o.Load(p, capacity);
-}
+// The other record of GetStruct and SetStruct (resolved already), loaded.
+bool LoadOther(const Arg &other, Buffer &o) { return o.Load(other.p, other.capacity); }
 
 }  // namespace
 
 ZE_API ZebBool ZebStructGetStruct(void *buffer, uint32_t position, uint32_t fieldId, void *destination) {
+  Arg dest(destination);
   return OnField<ZebBool>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> ZebBool {
     Buffer d;
-    if (!LoadOther(destination, d)) return 0;
+    if (!LoadOther(dest, d)) return 0;
     if (p.type < 192 || p.type != d.type) {
       Fail(4);
       return 0;
@@ -467,13 +478,14 @@ ZE_API ZebBool ZebStructGetStruct(void *buffer, uint32_t position, uint32_t fiel
     }
     std::memmove(d.rec, b.rec + p.at, std::size_t(p.room));
     return 1;
-  });
+  }, &dest);
 }
 
 ZE_API ZebBool ZebStructSetStruct(void *buffer, uint32_t position, uint32_t fieldId, const void *source) {
+  Arg src(source);
   return OnField<ZebBool>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> ZebBool {
     Buffer s;
-    if (!LoadOther(source, s)) return 0;
+    if (!LoadOther(src, s)) return 0;
     if (p.type < 192 || p.type != s.type) {
       Fail(4);
       return 0;
@@ -484,7 +496,7 @@ ZE_API ZebBool ZebStructSetStruct(void *buffer, uint32_t position, uint32_t fiel
     }
     std::memmove(b.rec + p.at, s.rec, std::size_t(s.fixedPlus1));
     return 1;
-  });
+  }, &src);
 }
 
 ZE_API uint32_t ZebBitResetSet(uint32_t value, uint32_t reset, uint32_t set) {

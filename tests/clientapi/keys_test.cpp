@@ -76,6 +76,7 @@ TEST(Keys, EmptyPort) {
   EXPECT_EQ(ZebGetLastError(), 5u);
   EXPECT_EQ(buf[0], 0);
   EXPECT_EQ(buf[4], 0);
+  EXPECT_EQ(buf[6], 0xAA);   // the u16 at 6 is written only with more room
   std::memset(buf, 0xAA, sizeof buf);
   EXPECT_EQ(ZebListPort2(1, 0, "P0", buf, 7), 8u);
   EXPECT_EQ(ZebGetLastError(), 5u);

@@ -325,3 +325,65 @@ TEST(Records, MemoryHandlesStandForBuffers) {
   EXPECT_EQ(ZebGetLastError(), 4u);
   EXPECT_TRUE(ZebFreeMem(h));
 }
+
+TEST(Records, EveryFieldOfTheTable) {
+  // id:type@offset for each row; S stands for the slot width (8 or 4), the
+  // fields behind a slot move with it.
+  const uint32_t S = kSlot;
+  struct F {
+    uint32_t id, type, offset;
+  };
+  struct Row {
+    uint32_t type;
+    std::vector<F> fields;
+  } rows[] = {
+      {194, {{33, 4, 0}, {91, 2, 4}, {85, 2, 6}, {65, 4, 8}, {58, 4, 12}}},
+      {195, {{33, 4, 0}, {91, 2, 4}, {24, 2, 6}, {7, 196, 8}}},
+      {196, {{33, 4, 0}, {64, 4, 4}, {73, 4, 8}, {61, 4, 12}, {62, 4, 16}}},
+      {197, {{33, 4, 0}, {22, 2, 4}, {85, 2, 6}, {8, 203, 8}}},
+      {199, {{96, 4, 0}, {36, 2, 4}}},
+      {200, {{33, 4, 0}, {41, 4, 4}, {49, 36, 8}}},
+      {203, {{94, 4, 0}, {81, 2, 4}, {85, 2, 6}}},
+      {204, {{79, 2, 0}, {76, 2, 2}}},
+      {205, {{33, 4, 0}, {50, 36, 4}, {39, 2, 4 + S}, {26, 2, 6 + S}, {25, 2, 8 + S}, {21, 2, 10 + S},
+             {27, 2, 12 + S}, {86, 2, 14 + S}}},
+      {206, {{6, 1, 0},   {10, 1, 8},  {11, 1, 9},  {16, 1, 10}, {82, 1, 12}, {23, 1, 14}, {20, 2, 16},
+             {18, 2, 18}, {60, 4, 20}, {56, 4, 24}, {32, 2, 28}, {90, 2, 30}, {74, 2, 32}, {31, 2, 34},
+             {89, 2, 36}, {13, 1, 38}, {98, 1, 39}, {1, 1, 44},  {72, 4, 60}}},
+      {207, {{53, 1, 0},  {30, 2, 16}, {88, 2, 18}, {29, 2, 20}, {87, 2, 22}, {80, 2, 24}, {97, 1, 26},
+             {63, 4, 28}, {71, 4, 32}, {69, 4, 36}, {17, 2, 40}, {75, 2, 42}, {55, 4, 44}, {12, 1, 48},
+             {98, 1, 49}}},
+      {209, {{91, 2, 0}, {101, 2, 2}, {102, 2, 4}, {103, 2, 6}, {104, 2, 8}, {105, 1, 10}, {106, 1, 11},
+             {66, 4, 12}}},
+  };
+  for (const Row &r : rows) {
+    const StructDescriptor &d = astdTable[r.type - 192];
+    ASSERT_EQ(d.count, int32_t(r.fields.size())) << r.type;
+    for (size_t i = 0; i < r.fields.size(); ++i) {
+      EXPECT_EQ(d.fields[i].id, r.fields[i].id) << r.type << " field " << i;
+      EXPECT_EQ(d.fields[i].type, r.fields[i].type) << r.type << " field " << i;
+      EXPECT_EQ(d.fields[i].offset, r.fields[i].offset) << r.type << " field " << i;
+    }
+  }
+}
+
+TEST(Records, AnArgumentThatIsNoMemoryHandleEndsTheHelperFirst) {
+  // Whatever else is wrong with the call, a value in the handle range that is
+  // no memory handle gives 0 at once and leaves the last error alone.
+  uint32_t badHeader[4] = {191, 0, 0, 0};
+  Buf d(200, 0, 16);
+  char *none = reinterpret_cast<char *>(7);
+  const uint32_t foreign = Pos(0, 201, 4);
+  auto check = [&](const char *what, auto call) {
+    ZebSetLastError(33);
+    EXPECT_EQ(uint32_t(call()), 0u) << what;
+    EXPECT_EQ(ZebGetLastError(), 33u) << what;
+  };
+  check("GetString", [&] { return ZebStructGetString(badHeader, 0, 49, none, 8); });
+  check("GetString position", [&] { return ZebStructGetString(d.data(), foreign, 49, none, 8); });
+  check("SetString", [&] { return ZebStructSetString(badHeader, 0, 49, none); });
+  check("GetData", [&] { return ZebStructGetData(d.data(), foreign, 33, none, 8); });
+  check("SetData", [&] { return ZebStructSetData(badHeader, 0, 33, none, 8); });
+  check("GetStruct", [&] { return ZebStructGetStruct(d.data(), foreign, 33, none); });
+  check("SetStruct", [&] { return ZebStructSetStruct(badHeader, 0, 33, none); });
+}
