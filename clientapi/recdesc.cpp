@@ -9,26 +9,26 @@ namespace {
 
 constexpr uint16_t kSlot = sizeof(void *);   // width of a string slot
 
-constexpr FieldDescriptor kBoxConfig[] = {{33, 4, 0}, {91, 2, 4}, {85, 2, 6}, {65, 4, 8}, {58, 4, 12}};
-constexpr FieldDescriptor kBoxData[] = {{33, 4, 0}, {91, 2, 4}, {24, 2, 6}, {7, 196, 8}};
-constexpr FieldDescriptor kBoxEntry[] = {{33, 4, 0}, {64, 4, 4}, {73, 4, 8}, {61, 4, 12}, {62, 4, 16}};
-constexpr FieldDescriptor kBoxList[] = {{33, 4, 0}, {22, 2, 4}, {85, 2, 6}, {8, 203, 8}};
-constexpr FieldDescriptor kPort[] = {{96, 4, 0}, {36, 2, 4}};
-constexpr FieldDescriptor kPortName[] = {{33, 4, 0}, {41, 4, 4}, {49, 36, 8}};
-constexpr FieldDescriptor kSerial[] = {{94, 4, 0}, {81, 2, 4}, {85, 2, 6}};
-constexpr FieldDescriptor kStatus[] = {{79, 2, 0}, {76, 2, 2}};
-constexpr FieldDescriptor kSystem[] = {
+constexpr FieldDescriptor ambdBoxConfig[] = {{33, 4, 0}, {91, 2, 4}, {85, 2, 6}, {65, 4, 8}, {58, 4, 12}};
+constexpr FieldDescriptor ambdBoxData[] = {{33, 4, 0}, {91, 2, 4}, {24, 2, 6}, {7, 196, 8}};
+constexpr FieldDescriptor ambdBoxEntry[] = {{33, 4, 0}, {64, 4, 4}, {73, 4, 8}, {61, 4, 12}, {62, 4, 16}};
+constexpr FieldDescriptor ambdBoxList[] = {{33, 4, 0}, {22, 2, 4}, {85, 2, 6}, {8, 203, 8}};
+constexpr FieldDescriptor ambdPort[] = {{96, 4, 0}, {36, 2, 4}};
+constexpr FieldDescriptor ambdPortName[] = {{33, 4, 0}, {41, 4, 4}, {49, 36, 8}};
+constexpr FieldDescriptor ambdSerial[] = {{94, 4, 0}, {81, 2, 4}, {85, 2, 6}};
+constexpr FieldDescriptor ambdStatus[] = {{79, 2, 0}, {76, 2, 2}};
+constexpr FieldDescriptor ambdSystem[] = {
     {33, 4, 0},             {50, 36, 4},            {39, 2, uint16_t(4 + kSlot)},  {26, 2, uint16_t(6 + kSlot)},
     {25, 2, uint16_t(8 + kSlot)}, {21, 2, uint16_t(10 + kSlot)}, {27, 2, uint16_t(12 + kSlot)}, {86, 2, uint16_t(14 + kSlot)}};
-constexpr FieldDescriptor kNetBase[] = {
+constexpr FieldDescriptor ambdNet_Base[] = {
     {6, 1, 0},   {10, 1, 8},  {11, 1, 9},  {16, 1, 10}, {82, 1, 12}, {23, 1, 14}, {20, 2, 16},
     {18, 2, 18}, {60, 4, 20}, {56, 4, 24}, {32, 2, 28}, {90, 2, 30}, {74, 2, 32}, {31, 2, 34},
     {89, 2, 36}, {13, 1, 38}, {98, 1, 39}, {1, 1, 44},  {72, 4, 60}};
-constexpr FieldDescriptor kNetSlot[] = {
+constexpr FieldDescriptor ambdNet_Slot[] = {
     {53, 1, 0},  {30, 2, 16}, {88, 2, 18}, {29, 2, 20}, {87, 2, 22}, {80, 2, 24}, {97, 1, 26}, {63, 4, 28},
     {71, 4, 32}, {69, 4, 36}, {17, 2, 40}, {75, 2, 42}, {55, 4, 44}, {12, 1, 48}, {98, 1, 49}};
-constexpr FieldDescriptor kVersion[] = {{91, 2, 0},  {101, 2, 2}, {102, 2, 4}, {103, 2, 6},
-                                        {104, 2, 8}, {105, 1, 10}, {106, 1, 11}, {66, 4, 12}};
+constexpr FieldDescriptor ambdVersion[] = {{91, 2, 0},  {101, 2, 2}, {102, 2, 4}, {103, 2, 6},
+                                           {104, 2, 8}, {105, 1, 10}, {106, 1, 11}, {66, 4, 12}};
 
 template <std::size_t N>
 constexpr StructDescriptor Row(const FieldDescriptor (&f)[N], int32_t size) {
@@ -49,24 +49,24 @@ static_assert(offsetof(ZebSystem, value39) == 4 + kSlot && offsetof(ZebNetBase, 
 }  // namespace
 
 const StructDescriptor astdTable[18] = {
-    kNone,                                           // 192
-    kNone,                                           // 193
-    Row(kBoxConfig, 20),                             // 194
-    Row(kBoxData, 208),                              // 195
-    Row(kBoxEntry, 20),                              // 196
-    Row(kBoxList, 16),                               // 197
-    kNone,                                           // 198
-    Row(kPort, 16),                                  // 199
-    Row(kPortName, int32_t(8 + kSlot)),              // 200
-    kNone,                                           // 201
-    kNone,                                           // 202
-    Row(kSerial, 8),                                 // 203
-    Row(kStatus, 4),                                 // 204
-    Row(kSystem, int32_t(16 + kSlot)),               // 205
-    Row(kNetBase, 64),                               // 206
-    Row(kNetSlot, 56),                               // 207
-    kNone,                                           // 208
-    Row(kVersion, 16),                               // 209
+    kNone,                                       // 192
+    kNone,                                       // 193
+    Row(ambdBoxConfig, 20),                      // 194
+    Row(ambdBoxData, 208),                       // 195
+    Row(ambdBoxEntry, 20),                       // 196
+    Row(ambdBoxList, 16),                        // 197
+    kNone,                                       // 198
+    Row(ambdPort, 16),                           // 199
+    Row(ambdPortName, int32_t(8 + kSlot)),       // 200
+    kNone,                                       // 201
+    kNone,                                       // 202
+    Row(ambdSerial, 8),                          // 203
+    Row(ambdStatus, 4),                          // 204
+    Row(ambdSystem, int32_t(16 + kSlot)),        // 205
+    Row(ambdNet_Base, 64),                       // 206
+    Row(ambdNet_Slot, 56),                       // 207
+    kNone,                                       // 208
+    Row(ambdVersion, 16),                        // 209
 };
 
 namespace {

@@ -588,6 +588,16 @@ TEST_F(Substitute, FlagWordsOfThePortCalls) {
                                         "ZebListBox2 1 0x128 44"}));
 }
 
+TEST_F(Substitute, ZeroedPortRecordIsLocalUnitZero) {
+    zesubst::On("ZebQueryPort2", [](Call &) { return 16u; });  // writes nothing
+    dkn::Port p;
+    p.SetHandle(0x201);
+    p.RefreshDescription();
+    EXPECT_TRUE(p.GetAddressText().empty());
+    EXPECT_EQ(p.GetDescription(), "Local[0]");
+    EXPECT_TRUE(p.GetFlags() & dkn::Port::DescriptionBuilt);
+}
+
 TEST_F(Substitute, NameOfThirtyTwoCharactersOrMoreIsNone) {
     for (std::size_t length : {31u, 32u}) {
         const std::string name(length, 'n');
