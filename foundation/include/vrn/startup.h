@@ -7,5 +7,6 @@
 #include "vrn/exception.h"
 #include "vrn/modules.h"
 #include "vrn/application.h"
+#include "vrn/profiling_impl.h"
 
 #endif
