@@ -46,6 +46,25 @@ Outcome Attempt(const std::function<long long()> &operation)
     return o;
 }
 
+// What an operation should give: its result (only without error), the error
+// with its token, and the position afterwards.
+struct Want {
+    long long result;
+    long long error;
+    const char *token;
+    long offset;
+};
+
+void ExpectOutcome(const Outcome &o, const Scan &s, const Want &want)
+{
+    EXPECT_EQ(o.error, want.error);
+    if (want.error == 0) {
+        EXPECT_EQ(o.value, want.result);
+    }
+    EXPECT_EQ(o.token, want.token);
+    EXPECT_EQ(s.Offset(), want.offset);
+}
+
 const char kList[] = "read\twrite\treset";
 
 TEST(Scanner, ReadKeyword)
@@ -56,47 +75,39 @@ TEST(Scanner, ReadKeyword)
         std::string text;
         const char *list;
         unsigned mode;
-        long long result; // when error is 0
-        long long error;
-        const char *token;
-        long offset; // position afterwards
+        Want want;
     } cases[] = {
-        {"wr", kList, 0, 2, 0, "", 2},
-        {"re", kList, 0, 0, 2025, "re", 2},
-        {"write", kList, 0x800, 2, 0, "", 5},
-        {"wri", kList, 0x800, -1, 0, "", 0},
-        {"re", kList, 0x800, -1, 0, "", 0},
-        {"RESET", kList, 0x800, 3, 0, "", 5},
-        {"1read", kList, 0, 0, 0, "", 0},
-        {"", kList, 0, 0, 0, "", 0},
-        {"a1", "a1\tb", 0x400, 1, 0, "", 2},
-        {"a1", "a\tb", 0, 1, 0, "", 1},
-        {"a1", "a", 0x800, 1, 0, "", 1},
-        {"  WRITE  x", kList, 0x1, 2, 0, "", 9},
-        {"  xyz  ", kList, 0x1, -1, 0, "", 2},
-        {"read", "", 0, -1, 0, "", 0},
-        {"read", nullptr, 0, -1, 0, "", 0},
+        {"wr", kList, 0, {2, 0, "", 2}},
+        {"re", kList, 0, {0, 2025, "re", 2}},
+        {"write", kList, 0x800, {2, 0, "", 5}},
+        {"wri", kList, 0x800, {-1, 0, "", 0}},
+        {"re", kList, 0x800, {-1, 0, "", 0}},
+        {"RESET", kList, 0x800, {3, 0, "", 5}},
+        {"1read", kList, 0, {0, 0, "", 0}},
+        {"", kList, 0, {0, 0, "", 0}},
+        {"a1", "a1\tb", 0x400, {1, 0, "", 2}},
+        {"a1", "a\tb", 0, {1, 0, "", 1}},
+        {"a1", "a", 0x800, {1, 0, "", 1}},
+        {"  WRITE  x", kList, 0x1, {2, 0, "", 9}},
+        {"  xyz  ", kList, 0x1, {-1, 0, "", 2}},
+        {"read", "", 0, {-1, 0, "", 0}},
+        {"read", nullptr, 0, {-1, 0, "", 0}},
         // ambiguous even when one entry is the word itself
-        {"read", "read\treader", 0, 0, 2025, "read", 4},
-        {"read", "read\treader", 0x800, 1, 0, "", 4},
-        {" Re, x", kList, 0x1, 0, 2025, "Re", 3},
+        {"read", "read\treader", 0, {0, 2025, "read", 4}},
+        {"read", "read\treader", 0x800, {1, 0, "", 4}},
+        {" Re, x", kList, 0x1, {0, 2025, "Re", 3}},
         // empty entries match nothing
-        {"w", "\t\twrite\t", 0, 3, 0, "", 1},
+        {"w", "\t\twrite\t", 0, {3, 0, "", 1}},
         // only 32 letters take part, the rest is consumed
-        {word32 + "ghijklmn", list32.c_str(), 0x800, 1, 0, "", 40},
-        {word32 + "ghijklmn;", list32.c_str(), 0, 1, 0, "", 40},
-        {word32.substr(0, 31) + "x", list32.c_str(), 0, -1, 0, "", 0},
+        {word32 + "ghijklmn", list32.c_str(), 0x800, {1, 0, "", 40}},
+        {word32 + "ghijklmn;", list32.c_str(), 0, {1, 0, "", 40}},
+        {word32.substr(0, 31) + "x", list32.c_str(), 0, {-1, 0, "", 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\" mode " + std::to_string(c.mode));
         Scan s(c.text);
         Outcome o = Attempt([&] { return s.parsing.ReadKeyword(c.list, c.mode); });
-        EXPECT_EQ(o.error, c.error);
-        if (c.error == 0) {
-            EXPECT_EQ(o.value, c.result);
-        }
-        EXPECT_EQ(o.token, c.token);
-        EXPECT_EQ(s.Offset(), c.offset);
+        ExpectOutcome(o, s, c.want);
     }
 }
 
@@ -106,37 +117,29 @@ TEST(Scanner, ReadDecimal)
         const char *text;
         unsigned mode;
         unsigned maximum;
-        long long result;
-        long long error;
-        const char *token;
-        long offset;
+        Want want;
     } cases[] = {
-        {"4294967295", 0, 0, 4294967295LL, 0, "", 10},
-        {"4294967296", 0, 0, 0, 2005, "4294967296", 10},
-        {"4294967296", 0x4, 0, 0xFFFFFFFFLL, 0, "", 10},
-        {"99999999999999999999x", 0x4, 0, 0xFFFFFFFFLL, 0, "", 20},
-        {"42949672950 rest", 0, 0, 0, 2005, "42949672950", 11},
-        {"4294967296", 0x4, 10, 0, 2005, "4294967296", 10},
-        {"12", 0, 10, 0, 2005, "12", 2},
-        {"10", 0, 10, 10, 0, "", 2},
-        {"0", 0, 0, 0, 0, "", 1},
-        {"007,", 0, 0, 7, 0, "", 3},
-        {"  42  ,", 0x1, 0, 42, 0, "", 6},
-        {"  42  ,", 0, 0, 0, 2020, "", 0},
-        {"x1 y", 0, 0, 0, 2020, "x1", 0},
-        {"-1", 0, 0, 0, 2020, "-1", 0},
-        {"", 0x1, 0, 0, 2020, "", 0},
+        {"4294967295", 0, 0, {4294967295LL, 0, "", 10}},
+        {"4294967296", 0, 0, {0, 2005, "4294967296", 10}},
+        {"4294967296", 0x4, 0, {0xFFFFFFFFLL, 0, "", 10}},
+        {"99999999999999999999x", 0x4, 0, {0xFFFFFFFFLL, 0, "", 20}},
+        {"42949672950 rest", 0, 0, {0, 2005, "42949672950", 11}},
+        {"4294967296", 0x4, 10, {0, 2005, "4294967296", 10}},
+        {"12", 0, 10, {0, 2005, "12", 2}},
+        {"10", 0, 10, {10, 0, "", 2}},
+        {"0", 0, 0, {0, 0, "", 1}},
+        {"007,", 0, 0, {7, 0, "", 3}},
+        {"  42  ,", 0x1, 0, {42, 0, "", 6}},
+        {"  42  ,", 0, 0, {0, 2020, "", 0}},
+        {"x1 y", 0, 0, {0, 2020, "x1", 0}},
+        {"-1", 0, 0, {0, 2020, "-1", 0}},
+        {"", 0x1, 0, {0, 2020, "", 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\" mode " + std::to_string(c.mode));
         Scan s(c.text);
         Outcome o = Attempt([&] { return s.parsing.ReadDecimal(c.mode, c.maximum); });
-        EXPECT_EQ(o.error, c.error);
-        if (c.error == 0) {
-            EXPECT_EQ(o.value, c.result);
-        }
-        EXPECT_EQ(o.token, c.token);
-        EXPECT_EQ(s.Offset(), c.offset);
+        ExpectOutcome(o, s, c.want);
     }
 }
 
@@ -145,35 +148,27 @@ TEST(Scanner, ReadHex)
     struct Case {
         const char *text;
         unsigned maximum;
-        long long result;
-        long long error;
-        const char *token;
-        long offset;
+        Want want;
     } cases[] = {
-        {"0x1F", 0, 31, 0, "", 4},
-        {"0X1f-", 0, 31, 0, "", 4},
-        {"0", 0, 0, 0, "", 1},
-        {"0-", 0, 0, 0, "", 1},
-        {"FFFFFFFF", 0, 0xFFFFFFFFLL, 0, "", 8},
-        {"0x00000000ffffffff", 0, 0xFFFFFFFFLL, 0, "", 18},
-        {"123456789", 0, 0, 2005, "12345678", 8},
-        {"g", 0, 0, 2021, "g", 0},
-        {"0x", 0, 0, 2021, "0x", 2},
-        {"0xg h", 0, 0, 2021, "0xg", 2},
-        {" 1", 0, 0, 2021, "", 0},
-        {"1F0", 0xFF, 0, 2005, "1F0", 3},
-        {"FF", 0xFF, 0xFF, 0, "", 2},
+        {"0x1F", 0, {31, 0, "", 4}},
+        {"0X1f-", 0, {31, 0, "", 4}},
+        {"0", 0, {0, 0, "", 1}},
+        {"0-", 0, {0, 0, "", 1}},
+        {"FFFFFFFF", 0, {0xFFFFFFFFLL, 0, "", 8}},
+        {"0x00000000ffffffff", 0, {0xFFFFFFFFLL, 0, "", 18}},
+        {"123456789", 0, {0, 2005, "12345678", 8}},
+        {"g", 0, {0, 2021, "g", 0}},
+        {"0x", 0, {0, 2021, "0x", 2}},
+        {"0xg h", 0, {0, 2021, "0xg", 2}},
+        {" 1", 0, {0, 2021, "", 0}},
+        {"1F0", 0xFF, {0, 2005, "1F0", 3}},
+        {"FF", 0xFF, {0xFF, 0, "", 2}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\"");
         Scan s(c.text);
         Outcome o = Attempt([&] { return s.parsing.ReadHex(c.maximum); });
-        EXPECT_EQ(o.error, c.error);
-        if (c.error == 0) {
-            EXPECT_EQ(o.value, c.result);
-        }
-        EXPECT_EQ(o.token, c.token);
-        EXPECT_EQ(s.Offset(), c.offset);
+        ExpectOutcome(o, s, c.want);
     }
 }
 
@@ -186,30 +181,29 @@ TEST(Scanner, ReadGuid)
         std::uint16_t data2;
         std::uint16_t data3;
         std::uint8_t data4[8];
-        long long error;
-        const char *token;
-        long offset;
+        Want want;
     } cases[] = {
         {"{12345678-9abc-def0-0102-030405060708}", 0x80000, 0x12345678, 0x9ABC, 0xDEF0,
-         {1, 2, 3, 4, 5, 6, 7, 8}, 0, "", 38},
+         {1, 2, 3, 4, 5, 6, 7, 8}, {0, 0, "", 38}},
         {"  {12345678-9ABC-DEF0-0102-030405060708}  x", 0x80001, 0x12345678, 0x9ABC, 0xDEF0,
-         {1, 2, 3, 4, 5, 6, 7, 8}, 0, "", 42},
-        {"1-2-3-1-1", 0, 1, 2, 3, {0, 1, 0, 0, 0, 0, 0, 1}, 0, "", 9},
-        {"1-2-3-abc-abcde", 0, 1, 2, 3, {0x0A, 0xBC, 0, 0, 0, 0x0A, 0xBC, 0xDE}, 0, "", 15},
+         {1, 2, 3, 4, 5, 6, 7, 8}, {0, 0, "", 42}},
+        {"1-2-3-1-1", 0, 1, 2, 3, {0, 1, 0, 0, 0, 0, 0, 1}, {0, 0, "", 9}},
+        {"1-2-3-abc-abcde", 0, 1, 2, 3, {0x0A, 0xBC, 0, 0, 0, 0x0A, 0xBC, 0xDE}, {0, 0, "", 15}},
         {"1-2-3-abcd-0123456789abcdef", 0, 1, 2, 3, {0xAB, 0xCD, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB},
-         0, "", 23},
-        {"1-2-3--", 0, 1, 2, 3, {0, 0, 0, 0, 0, 0, 0, 0}, 0, "", 7},
-        {"0x1-0x2-3-4-5", 0, 1, 2, 3, {0, 4, 0, 0, 0, 0, 0, 5}, 0, "", 13},
+         {0, 0, "", 23}},
+        {"1-2-3--", 0, 1, 2, 3, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, "", 7}},
+        {"0x1-0x2-3-4-5", 0, 1, 2, 3, {0, 4, 0, 0, 0, 0, 0, 5}, {0, 0, "", 13}},
         // failures
-        {"{12345678-9abc-def0-0102-030405060708", 0x80000, 0, 0, 0, {}, 2023, "", 37},
-        {"{12345678-9abc-def0-0102-030405060708] x", 0x80000, 0, 0, 0, {}, 2023, "]", 37},
-        {"12345678-9abc-def0-0102-030405060708", 0x80000, 0, 0, 0, {}, 2023, "12345678-9abc-def0-0102-030405060708", 0},
-        {"12345678 9abc", 0, 0, 0, 0, {}, 2023, "", 8},
-        {"1-2-3-12345-6", 0, 0, 0, 0, {}, 2023, "5-6", 10},
-        {"1-2-3-4", 0, 0, 0, 0, {}, 2023, "", 7},
-        {"1-12345-3-4-5", 0, 0, 0, 0, {}, 2005, "12345", 7},
-        {"1--3-4-5", 0, 0, 0, 0, {}, 2021, "-3-4-5", 2},
-        {"123456789-2-3-4-5", 0, 0, 0, 0, {}, 2005, "12345678", 8},
+        {"{12345678-9abc-def0-0102-030405060708", 0x80000, 0, 0, 0, {}, {0, 2023, "", 37}},
+        {"{12345678-9abc-def0-0102-030405060708] x", 0x80000, 0, 0, 0, {}, {0, 2023, "]", 37}},
+        {"12345678-9abc-def0-0102-030405060708", 0x80000, 0, 0, 0, {},
+         {0, 2023, "12345678-9abc-def0-0102-030405060708", 0}},
+        {"12345678 9abc", 0, 0, 0, 0, {}, {0, 2023, "", 8}},
+        {"1-2-3-12345-6", 0, 0, 0, 0, {}, {0, 2023, "5-6", 10}},
+        {"1-2-3-4", 0, 0, 0, 0, {}, {0, 2023, "", 7}},
+        {"1-12345-3-4-5", 0, 0, 0, 0, {}, {0, 2005, "12345", 7}},
+        {"1--3-4-5", 0, 0, 0, 0, {}, {0, 2021, "-3-4-5", 2}},
+        {"123456789-2-3-4-5", 0, 0, 0, 0, {}, {0, 2005, "12345678", 8}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\"");
@@ -220,10 +214,8 @@ TEST(Scanner, ReadGuid)
             s.parsing.ReadGuid(id, c.mode);
             return 0;
         });
-        EXPECT_EQ(o.error, c.error);
-        EXPECT_EQ(o.token, c.token);
-        EXPECT_EQ(s.Offset(), c.offset);
-        if (c.error == 0) {
+        ExpectOutcome(o, s, c.want);
+        if (c.want.error == 0) {
             EXPECT_EQ(id.data1, c.data1);
             EXPECT_EQ(id.data2, c.data2);
             EXPECT_EQ(id.data3, c.data3);
