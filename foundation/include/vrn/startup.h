@@ -8,5 +8,6 @@
 #include "vrn/file.h"
 #include "vrn/modules.h"
 #include "vrn/application.h"
+#include "vrn/profiling_impl.h"
 
 #endif
