@@ -627,16 +627,19 @@ void ProfilingIni::ReplaceFile(const FileString& target, const StringBase<char>&
     const int fd = ::mkstemp(&temporary[0]);
     if (fd < 0)
         throw MakeFileException(1006, dest, errno);
+    // The new file gets the old one's rights and owner, a new profile those of a
+    // file created as usual.
+    mode_t mode = 0;
     if (exists) {
-        if (::fchmod(fd, st.st_mode & 07777) != 0) {
-        }
-        if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        }
+        mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        if (::fchmod(fd, 0666 & ~mask) != 0) {
-        }
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0 ||
+        (exists && ::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0)) {
+        // Saved all the same, with the private rights mkstemp gave.
     }
     ::close(fd);
     try {
