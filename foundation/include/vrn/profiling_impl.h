@@ -58,7 +58,7 @@ public:
     virtual void ReadWithDefault(const StringBase<char>& key, StringBase<char>& value);
     // The value under key + "Secure", passed through the codec. Without a codec
     // nothing is written (a secret is never stored in the clear): WriteSecure
-    // throws Exception 1146 naming the key, and reading gives the stored text.
+    // throws Exception 2000 naming the key, and reading gives the stored text.
     virtual void ReadSecureWithDefault(const StringBase<char>& key, StringBase<char>& value);
     virtual void ReadSecure(const StringBase<char>& key, StringBase<char>& out);
     virtual void WriteSecure(const StringBase<char>& key, const StringBase<char>& value);
@@ -237,6 +237,8 @@ protected:
 
 private:
     void SelectDefaultTopic();
+    // Appends name to topicOrder unless it is there already (in any letter case).
+    void AppendTopicName(const StringBase<char>& name);
     // Points every view at its topic again, or at nothing when it is gone.
     void ReattachViews();
     // Writes text to a new file beside target and renames it over target.

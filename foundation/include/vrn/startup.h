@@ -5,6 +5,7 @@
 
 #include "vrn/filestring.h"
 #include "vrn/exception.h"
+#include "vrn/file.h"
 #include "vrn/modules.h"
 #include "vrn/application.h"
 #include "vrn/profiling_impl.h"
