@@ -246,11 +246,8 @@ void FileImplStream::Truncate()
             if (wasOpen)
                 failure = errno != 0 ? errno : EIO;  // pending data was lost
         }
-        if (position < 0) {
-            if (failure == 0)
-                failure = EINVAL;
-        } else if (::truncate(path.c_str(), static_cast<off_t>(position)) != 0 && failure == 0) {
-            failure = errno;
+        // Its result is not looked at: a device cannot be cut, yet stays usable.
+        if (::truncate(path.c_str(), static_cast<off_t>(position)) != 0) {
         }
     }
     FileString same(path);

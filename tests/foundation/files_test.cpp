@@ -394,6 +394,7 @@ TEST_F(Files, WritesThatNeverReachTheFileAreReported)
         {"Discard", [](File& f) { f.Discard(); }},
         {"Close", [](File& f) { f.Close(); }},
         {"Flush", [](File& f) { f.Flush(); }},
+        {"Truncate", [](File& f) { f.GetImpl()->Truncate(); }},
         {"write-through", [](File& f) { f.Write("y", 1); }},
     };
     for (const Step& step : steps) {
