@@ -166,13 +166,14 @@ TEST_F(PreferencesTest, MissingToolIsTriedAgain)
 {
     setenv("PARVEX_CONFIG_TOOL", (dir.path() + "/absent").toUtf8().constData(), 1);
     FrmMain w;
-    w.Form().actionPreferences->trigger();
-    ASSERT_NE(w.ConfigTool(), nullptr);
-    EXPECT_EQ(w.ConfigTool()->state(), QProcess::NotRunning);
-    EXPECT_EQ(w.ConfigTool()->error(), QProcess::FailedToStart);
-    w.Form().actionPreferences->trigger();
-    ASSERT_NE(w.ConfigTool(), nullptr);
-    EXPECT_EQ(w.ConfigTool()->error(), QProcess::FailedToStart);
+    for (int choice = 0; choice < 2; ++choice) {
+        w.Form().actionPreferences->trigger();
+        ASSERT_NE(w.ConfigTool(), nullptr);
+        AwaitEnd(w);
+        EXPECT_EQ(w.ConfigTool()->state(), QProcess::NotRunning);
+        EXPECT_EQ(w.ConfigTool()->error(), QProcess::FailedToStart);
+    }
+    EXPECT_TRUE(w.isEnabled());
 }
 
 // The product profile is opened where the facade builds its path (and
