@@ -40,6 +40,12 @@ public:
     }
 };
 
+// Constructed before every other static object of the library, so destroyed
+// after all of them: no text is looked up once the registry is freed.
+struct TextsRelease {
+    ~TextsRelease() { vrn::ReleaseModuleTexts(); }
+} theTextsRelease __attribute__((init_priority(101)));
+
 VrnModule theModule;
 vrn::ModuleRegistration theRegistration(theModule);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -163,6 +164,24 @@ TEST(MergeMessages, ReplacesAndAddsWhereRegisterKeepsTheFirst)
     EXPECT_TRUE(vrn::MergeMessages(vrn::MessageMap{{"60013", "merged again"}}));
     EXPECT_EQ(Text(60013), "merged again");
     EXPECT_TRUE(vrn::MergeMessages(vrn::MessageMap{}));
+}
+
+} // namespace
+
+namespace {
+
+// Once the registry is freed the provider answers nothing, for a host that
+// still asks while the process exits.
+TEST(ProviderDeathTest, AnswersNothingOnceTheTextsAreReleased)
+{
+    char buffer[128];
+    ASSERT_GT(VrnLoadStringFromResource(1131, sizeof buffer, buffer), 0u);
+    EXPECT_EXIT(
+        {
+            vrn::ReleaseModuleTexts();
+            _exit(VrnLoadStringFromResource(1131, sizeof buffer, buffer) == 0 ? 7 : 1);
+        },
+        testing::ExitedWithCode(7), "");
 }
 
 } // namespace

@@ -7,6 +7,7 @@ namespace vrn {
 
 namespace {
 Module* gCurrentModule = nullptr;
+bool gTextsReleased = false;
 } // namespace
 
 Module::Module(const char* prefix, const char* name) : StartUp(prefix, name)
@@ -58,10 +59,18 @@ void ExitModule()
         gCurrentModule->Exit();
 }
 
+void ReleaseModuleTexts()
+{
+    gTextsReleased = true;
+    delete &MessageRegistry::Get();
+}
+
 } // namespace vrn
 
 unsigned int VrnLoadStringFromResource(int number, unsigned int size, char* buffer)
 {
+    if (vrn::gTextsReleased)
+        return 0;
     try {
         vrn::StringBase<char> text;
         // Never the search of the loaded modules: it would ask this provider again.

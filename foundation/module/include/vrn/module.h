@@ -43,6 +43,11 @@ public:
     ModuleRegistration& operator=(const ModuleRegistration&) = delete;
 };
 
+// The last step of a library's unload: frees its message registry, which
+// nothing outside the library can reach once it is gone. The provider answers
+// 0 from then on, for hosts that still ask while the process exits.
+void ReleaseModuleTexts();
+
 } // namespace vrn
 
 // The module's message-text provider, asked by the message search of other
