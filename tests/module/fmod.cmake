@@ -33,3 +33,13 @@ parvex_add_gtest(module_host SOURCES ${_fm}/host.cpp LIBS vrn)
 add_dependencies(module_host vrnmodule ${_languages})
 target_compile_definitions(module_host PRIVATE
   FMOD_VRNMODULE="$<TARGET_FILE:vrnmodule>" FMOD_LANGUAGE_DIR="${FMOD_LANGUAGE_DIR}")
+
+# The i386 library, loaded by a 32-bit host.
+if(TARGET vrnmodule32)
+  add_executable(fmod_host32 ${_fm}/host32.c)
+  target_compile_options(fmod_host32 PRIVATE -m32)
+  target_link_options(fmod_host32 PRIVATE -m32)
+  target_link_libraries(fmod_host32 PRIVATE ${CMAKE_DL_LIBS})
+  add_dependencies(fmod_host32 vrnmodule32)
+  add_test(NAME module_host32 COMMAND fmod_host32 $<TARGET_FILE:vrnmodule32>)
+endif()
