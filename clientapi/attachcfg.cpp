@@ -217,9 +217,7 @@ ZE_API uint32_t ZebEnumPorts2(uint32_t handle, uint32_t flags, char *buffer, uin
     return 0;
   }
   ResetCallContext();
-  uint32_t capacity = kNoCapacityLimit;
-  if (!ResolveMemHandle(&buffer, &capacity)) return EndCallLength(0);
-  length = ClampLength(length, capacity);
+  if (!ResolveBuffer(buffer, length)) return EndCallLength(0);
   if (!BeginHandleCall(handle, flags)) return EndCallLength(0);
   const uint32_t f = gctxCall.effectiveFlags;
   uint32_t r = 0;
@@ -267,11 +265,7 @@ ZE_API uint32_t ZebQueryPort2(uint32_t handle, uint32_t flags, const char *port,
   PortArg arg;
   bool unterminated = false;
   if (!ResolvePortArg(flags, port, arg, unterminated)) return EndCallLength(0);
-  if (length) {
-    uint32_t capacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&buffer, &capacity)) return EndCallLength(0);
-    length = ClampLength(length, capacity);
-  }
+  if (length && !ResolveBuffer(buffer, length)) return EndCallLength(0);
   if (!BeginHandleCall(handle, flags)) return EndCallLength(0);
   const uint32_t f = gctxCall.effectiveFlags;
   uint32_t r = 0;

@@ -294,6 +294,14 @@ template <class T> inline bool ResolveMemHandle(T **address, uint32_t *capacity 
 inline uint32_t ClampLength(uint32_t length, uint32_t capacity) {
     return length < capacity ? length : capacity;
 }
+// A buffer argument after memory-handle resolution, with its length clamped
+// to what a memory handle really holds.
+template <class T> inline bool ResolveBuffer(T *&buffer, uint32_t &length) {
+    uint32_t capacity = kNoCapacityLimit;
+    if (!ResolveMemHandle(&buffer, &capacity)) return false;
+    length = ClampLength(length, capacity);
+    return true;
+}
 // True when value is a memory handle of this process (block still there).
 bool IsMemHandle(uint32_t value);
 // Frees one of this process's memory handles with the locks of ZebFreeMem;

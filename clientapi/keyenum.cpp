@@ -131,11 +131,7 @@ ZE_API uint32_t ZebListPort2(uint32_t handle, uint32_t flags, const char *port, 
   PortArg arg;
   bool unterminated = false;
   if (!ResolvePortArg(flags, port, arg, unterminated)) return EndCallLength(0);
-  if (length) {
-    uint32_t capacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&buffer, &capacity)) return EndCallLength(0);
-    length = ClampLength(length, capacity);
-  }
+  if (length && !ResolveBuffer(buffer, length)) return EndCallLength(0);
   if (!BeginHandleCall(handle, flags)) return EndCallLength(0);
   uint32_t r = 0;
   if ((!buffer && length) || (!arg.byNumber && !arg.name)) {
@@ -167,11 +163,7 @@ ZE_API uint32_t ZebListBox2(uint32_t handle, uint32_t flags, const char *port, c
   if (!ResolvePortArg(flags, port, arg, unterminated)) return EndCallLength(0);
   uint32_t keyCapacity = kNoCapacityLimit;
   if (!ResolveMemHandle(&key, &keyCapacity)) return EndCallLength(0);
-  if (length) {
-    uint32_t capacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&buffer, &capacity)) return EndCallLength(0);
-    length = ClampLength(length, capacity);
-  }
+  if (length && !ResolveBuffer(buffer, length)) return EndCallLength(0);
   if (!BeginHandleCall(handle, flags)) return EndCallLength(0);
   const uint32_t f = gctxCall.effectiveFlags;
   uint32_t r = 0;

@@ -18,12 +18,8 @@ uint32_t QueryNet(net::NetQueryKind kind, uint32_t maxSub, uint32_t handle, uint
     return 0;
   }
   ResetCallContext();
-  if (length != 0) {
-    uint32_t capacity = kNoCapacityLimit;
-    // BeginHandleCall would clear this failure: finish at once.
-    if (!ResolveMemHandle(&buffer, &capacity)) return EndCallLength(0);
-    length = ClampLength(length, capacity);
-  }
+  // BeginHandleCall would clear this failure: finish at once.
+  if (length != 0 && !ResolveBuffer(buffer, length)) return EndCallLength(0);
   if (!BeginHandleCall(handle, flags)) return EndCallLength(0);
   if ((flags & ZEB_SUBFUNCTION_MASK) > maxSub) {
     SetCallError(ZEB_ERR_NOT_SUPPORTED);

@@ -32,15 +32,6 @@ const ZebVersion kRuntimeVersion = {6, 40, 2402, 500, 2016, 12, 22, 0};
 
 bool IsLocal() { return (gctxCall.subsystemFlags & 0x82) == 0; }
 
-// A buffer argument after memory-handle resolution, with its length clamped
-// to what a memory handle really holds.
-bool ResolveBuffer(void *&buffer, uint32_t &length) {
-  uint32_t capacity = kNoCapacityLimit;
-  if (!ResolveMemHandle(&buffer, &capacity)) return false;
-  length = ClampLength(length, capacity);
-  return true;
-}
-
 // The version text: an optional prefix (by kind), the numbers, and with
 // `withDate` " of MM/DD/YYYY". Copied with its NUL when both fit; the
 // result is the text's length, else 0.

@@ -11,17 +11,17 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DPARVEX_FUZZ=ON -DPARV
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$san -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$san -fsanitize=fuzzer-no-link" \
   -DCMAKE_EXE_LINKER_FLAGS="$san" -DCMAKE_SHARED_LINKER_FLAGS="$san" >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target zefuzz_world zefuzz_struct zefuzz_profile
+cmake --build "$dir" -j "$(nproc)" --target zefuzz_world zefuzz_struct zefuzz_profile vrnfuzz_scanner
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run() { # target, seed folders...
+run() { # target, seed folders... (area and limit: test folder and seconds, when not the default)
   local t=$1; shift
-  local corpus=$dir/corpus/$t
+  local corpus=$dir/corpus/$t secs=${limit:-$seconds}
   mkdir -p "$corpus"
-  echo "fuzzing $t for ${seconds}s"
+  echo "fuzzing $t for ${secs}s"
   # The helpers take the cross-process lock: a private IPC namespace.
-  ./scripts/ipcns "$dir/tests/clientapi/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  ./scripts/ipcns "$dir/tests/${area:-clientapi}/$t" -max_total_time="$secs" -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$dir/$t-" "$corpus" "$@" 2>"$dir/$t.log" || { tail -60 "$dir/$t.log"; exit 1; }
   grep -E "^stat::number_of_executed_units" "$dir/$t.log" || true
 }
@@ -34,3 +34,7 @@ seeds=$dir/seeds/profile
 mkdir -p "$seeds"
 printf '[General]\n; comment\n[Driver]\nSubSystem = ZeNet , kernel\nZELANG="TRUE"\nNoValue\n=skipped\n[Driver]\nk=v\n' >"$seeds/selvane.ini"
 run zefuzz_profile "$seeds"
+seeds=$dir/seeds/scanner
+mkdir -p "$seeds"
+printf '\003\000\001\000\002\000\000\007\021\000 write 0x1F {12345678-9abc-def0-0102-030405060708}' >"$seeds/option"
+area=foundation limit=$((seconds < 20 ? seconds : 20)) run vrnfuzz_scanner "$seeds"

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <stdexcept>
@@ -147,18 +148,43 @@ TEST_F(ThisAppTest, LoadTranslationFallsBackToEnglishThenNone)
     QLocale::setDefault(QLocale::c());
 }
 
-// Every compiled translation covers every text of the forms.
+// Every translatable text of a form, in the form's context (its class).
+QList<QPair<QString, QString>> FormTexts(const QString &form)
+{
+    QList<QPair<QString, QString>> texts;
+    QFile file(PARVEX_SOURCE_DIR "/app/forms/" + form);
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    QXmlStreamReader xml(&file);
+    QString context;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("class") && context.isEmpty())
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("string") && xml.attributes().value("notr") != QLatin1String("true"))
+            texts.append({context, xml.readElementText()});
+    }
+    return texts;
+}
+
+// Every compiled translation covers every text of the forms and the code.
 TEST_F(ThisAppTest, EveryLanguageTranslatesTheForms)
 {
     EnsureApplication();
-    struct Text { const char *context, *source; };
-    const Text texts[] = {{"FrmMain", "Read TOKKELes"}, {"FrmMain", "Ctrl+R"}, {"AboutDlg", "About Parvex"},
-                          {"FrmAbout", "for Linux"}, {"ServerProperties", "Version of Selvane Server:"}};
+    QList<QPair<QString, QString>> texts = {{"FrmMain", "Ctrl+R"}, {"FrmMain", "-"}, {"AboutDlg", "About Parvex"},
+                                            {"FrmAbout", "for Linux"}};
+    for (const char *form : {"frmmain.ui", "frmabout.ui", "serverproperties.ui"}) {
+        QList<QPair<QString, QString>> own = FormTexts(form);
+        ASSERT_FALSE(own.isEmpty()) << form;
+        texts += own;
+    }
     for (const char *lang : {"en", "de", "fr", "es", "it", "hu", "ja", "ko", "pt", "zh"}) {
         QTranslator t;
         ASSERT_TRUE(t.load(QString("Parvex_") + lang, PARVEX_BINARY_DIR "/app/translations")) << lang;
-        for (const Text &x : texts)
-            EXPECT_FALSE(t.translate(x.context, x.source).isEmpty()) << lang << " " << x.source;
+        for (const auto &x : texts)
+            EXPECT_FALSE(t.translate(x.first.toUtf8().constData(), x.second.toUtf8().constData()).isEmpty())
+                << lang << " " << x.first.toStdString() << ": " << x.second.left(60).toStdString();
         // Shortcuts stay portable in every language.
         EXPECT_EQ(t.translate("FrmMain", "Ctrl+R"), "Ctrl+R") << lang;
     }

@@ -5,7 +5,9 @@
 
 #include "vrn/filestring.h"
 #include "vrn/exception.h"
+#include "vrn/file.h"
 #include "vrn/modules.h"
 #include "vrn/application.h"
+#include "vrn/profiling_impl.h"
 
 #endif

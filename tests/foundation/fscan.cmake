@@ -1,0 +1,6 @@
+# libFuzzer target of the text scanner (built by scripts/fuzz.sh, PARVEX_FUZZ=ON).
+if(PARVEX_FUZZ)
+  add_executable(vrnfuzz_scanner ${CMAKE_CURRENT_LIST_DIR}/fuzz/scanner_fuzz.cpp)
+  target_link_libraries(vrnfuzz_scanner PRIVATE vrn)
+  target_link_options(vrnfuzz_scanner PRIVATE -fsanitize=fuzzer)
+endif()

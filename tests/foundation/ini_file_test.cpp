@@ -1,0 +1,313 @@
+// INI profile files: the format as read and written, loading, saving, the factory.
+#include "ini_helpers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using vrn::FileString;
+using vrn::ProfilingImpl;
+using vrn::ProfilingIni;
+using vrn::StringBase;
+
+namespace {
+
+class IniFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/ini_file_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override
+    {
+        const std::string command = "rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string At(const std::string& name) const { return dir + "/" + name; }
+    static void Put(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string Get(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        DIR* d = opendir(dir.c_str());
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+        return names;
+    }
+    // Loads the file, makes a change that keeps the text and saves.
+    void Resave(const std::string& path)
+    {
+        ProfilingIni p;
+        p.Load(FileString(path.c_str()));
+        p.modified = true;
+        p.Save();
+    }
+    std::string dir;
+};
+
+} // namespace
+
+TEST_F(IniFile, WrittenFormAfterAChange)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"[A]\r\nx=1\r\n[B]\r\ny = 2\r\n;note\r\n", "[A]\nx=1\n\n[B]\ny = 2\n;note\n\n"},
+        {"\n\n[A]  \n\t x = 1 \t\n\n\ny=2\n", "[A]\nx = 1\ny=2\n\n"},
+        {"[A]\nx=1\n[Empty]\n", "[A]\nx=1\n\n"},
+        {"before=1\n[A]\nx=1\n", "[A]\nbefore=1\nx=1\n\n"},
+        {"[A]\n\"a=b\"\nk=v=w\n[ B ]junk\nz\n", "[A]\n\"a=b\"\nk=v=w\n\n[ B ]\nz\n\n"},
+        {"[A]\nx=1\n[a]\ny=2\n", "[A]\ny=2\n\n"},
+        // Lines of no topic are kept, behind an empty header.
+        {"loose=1\n", "[]\nloose=1\n\n"},
+        {"[A]\nx=1\n[]\nl=2\n", "[A]\nx=1\n\n[]\nl=2\n\n"},
+        {std::string("[A]\nx=a\0b\ny=2\n", 14), std::string("[A]\nx=a\0b\ny=2\n\n", 15)},
+    };
+    for (const auto& c : cases) {
+        Put(At("p.ini"), c.first);
+        Resave(At("p.ini"));
+        EXPECT_EQ(Get(At("p.ini")), c.second) << c.first;
+        Resave(At("p.ini"));
+        EXPECT_EQ(Get(At("p.ini")), c.second) << "second save of " << c.first;
+    }
+}
+
+TEST_F(IniFile, LookupsOfTheParsedText)
+{
+    Put(At("p.ini"), "[A]\n\"a=b\"\nk=v=w\n");
+    ProfilingIni p;
+    p.Load(FileString(At("p.ini").c_str()));
+    p.SetTopic("A");
+    EXPECT_EQ(Read(p, "k"), "v=w");
+    EXPECT_EQ(Read(p, "\"a"), "");
+    EXPECT_TRUE(p.ValueExists("\"a=b\""));
+}
+
+TEST_F(IniFile, Encodings)
+{
+    const std::string utf8 = "[T]\nname=Gr\xC3\xBC\xC3\x9F\xF0\x9F\x94\x91\n";
+    auto utf16 = [](const std::u16string& text, bool lowFirst) {
+        std::string bytes;
+        for (char16_t c : text) {
+            const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+            bytes += lowFirst ? lo : hi;
+            bytes += lowFirst ? hi : lo;
+        }
+        return bytes;
+    };
+    const std::u16string text = u"[T]\nname=Gr\u00FC\u00DF\U0001F511\n";
+    const std::string cases[] = {
+        "\xEF\xBB\xBF" + utf8,
+        "\xFF\xFE" + utf16(text, true),
+        "\xFE\xFF" + utf16(text, false),
+        utf16(text, true),
+        utf16(text, false) + "x",  // a trailing odd byte does not count
+    };
+    for (const std::string& bytes : cases) {
+        Put(At("e.ini"), bytes);
+        ProfilingIni p;
+        p.Load(FileString(At("e.ini").c_str()));
+        p.SetTopic("T");
+        EXPECT_EQ(Read(p, "name"), "Gr\xC3\xBC\xC3\x9F\xF0\x9F\x94\x91");
+        p.modified = true;
+        p.Save();
+        EXPECT_EQ(Get(At("e.ini")), "[T]\nname=Gr\xC3\xBC\xC3\x9F\xF0\x9F\x94\x91\n\n");
+    }
+    // One broken unit spoils nothing but its own character.
+    const std::u16string broken = u"[T]\nk=a\xD800z\n";
+    EXPECT_EQ(ProfilingIni::DecodeText("\xFF\xFE" + utf16(broken, true)),
+              "[T]\nk=a\xEF\xBF\xBDz\n");
+    EXPECT_EQ(ProfilingIni::DecodeText("a"), "a");
+    EXPECT_EQ(ProfilingIni::DecodeText(""), "");
+}
+
+TEST_F(IniFile, MissingEmptyAndOversizedFiles)
+{
+    ProfilingIni p;
+    p.Load(FileString(At("new.ini").c_str()));
+    struct stat st;
+    ASSERT_EQ(stat(At("new.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_TRUE(p.topics.empty());
+
+    // More than the limit is not read, and the profile refuses to replace it.
+    const std::string big = At("big.ini");
+    {
+        const int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "[A]\nx=1\n", 8, 0), 8);
+        ASSERT_EQ(ftruncate(fd, ProfilingIni::MaxFileSize + 1), 0);
+        close(fd);
+    }
+    ProfilingIni b;
+    b.Load(FileString(big.c_str()));
+    EXPECT_TRUE(b.topics.empty());
+    b.WriteString("y", "2");
+    try {
+        b.Save();
+        ADD_FAILURE() << "an unread file was replaced";
+    } catch (const vrn::FileException& e) {
+        EXPECT_EQ(e.GetCode(), 1009);
+        EXPECT_EQ(e.fileName, big);
+    }
+    EXPECT_TRUE(b.modified);
+    ASSERT_EQ(stat(big.c_str(), &st), 0);
+    EXPECT_EQ(static_cast<unsigned long>(st.st_size), ProfilingIni::MaxFileSize + 1);
+}
+
+TEST_F(IniFile, SaveOnlyWhenChangedAndWithoutLeftovers)
+{
+    Put(At("p.ini"), "[A]\nx=1\n");
+    ProfilingIni p;
+    p.Load(FileString(At("p.ini").c_str()));
+    Put(At("p.ini"), "changed outside");
+    EXPECT_TRUE(p.Save());
+    EXPECT_EQ(Get(At("p.ini")), "changed outside");
+
+    chmod(At("p.ini").c_str(), 0640);
+    p.SetTopic("A");
+    p.WriteString("x", "2");
+    EXPECT_TRUE(p.Save());
+    EXPECT_EQ(Get(At("p.ini")), "[A]\nx=2\n\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"p.ini"});
+    struct stat st;
+    ASSERT_EQ(stat(At("p.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(IniFile, SaveThroughASymbolicLinkKeepsTheLink)
+{
+    Put(At("real.ini"), "[A]\nx=1\n");
+    ASSERT_EQ(symlink(At("real.ini").c_str(), At("link.ini").c_str()), 0);
+    ProfilingIni p;
+    p.Load(FileString(At("link.ini").c_str()));
+    p.SetTopic("A");
+    p.WriteString("x", "2");
+    p.Save();
+    struct stat st;
+    ASSERT_EQ(lstat(At("link.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Get(At("real.ini")), "[A]\nx=2\n\n");
+}
+
+TEST_F(IniFile, FailedSaveKeepsTheChanges)
+{
+    const std::string folder = At("sub");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    Put(folder + "/p.ini", "[A]\nx=1\n");
+    ProfilingIni p;
+    p.Load(FileString((folder + "/p.ini").c_str()));
+    p.SetTopic("A");
+    p.WriteString("x", "2");
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+    EXPECT_EQ(ThrownNumber([&] { p.Save(); }), 1006);
+    EXPECT_TRUE(p.modified);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    p.Save();
+    EXPECT_EQ(Get(folder + "/p.ini"), "[A]\nx=2\n\n");
+}
+
+TEST_F(IniFile, AFolderIsNeitherReadNorReplaced)
+{
+    ASSERT_EQ(mkdir(At("f.ini").c_str(), 0755), 0);
+    ProfilingIni p;
+    p.Load(FileString(At("f.ini").c_str()));
+    p.WriteString("x", "1");
+    EXPECT_NE(ThrownNumber([&] { p.Save(); }), 0);
+    struct stat st;
+    ASSERT_EQ(stat(At("f.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(IniFile, WithoutAPath)
+{
+    ProfilingIni p;
+    EXPECT_TRUE(p.Save());
+    p.WriteString("x", "1");
+    StringBase<char> text;
+    p.GetText(text);
+    EXPECT_EQ(text, "[General]\nx=1\n\n");
+    EXPECT_EQ(ThrownNumber([&] { p.Save(); }), 1016);
+}
+
+TEST_F(IniFile, Factory)
+{
+    for (int mode : {1, 2, 6, -1}) {
+        try {
+            delete ProfilingImpl::Create(mode);
+            ADD_FAILURE() << mode;
+        } catch (const vrn::Exception& e) {
+            EXPECT_EQ(e.GetCode(), 1000);
+            EXPECT_EQ(e.argument1, "Invalid profiling mode!");
+        }
+    }
+    for (int mode : {0, 3, 4, 5}) {
+        std::unique_ptr<ProfilingImpl> p(ProfilingImpl::Create(mode));
+        auto* ini = dynamic_cast<ProfilingIni*>(p.get());
+        ASSERT_NE(ini, nullptr);
+        EXPECT_EQ(ini->pathBuilding, mode == 3);
+        EXPECT_EQ(dynamic_cast<vrn::ProfilingIniMemBuff*>(p.get()) != nullptr, mode == 4);
+        EXPECT_EQ(p->versionKey, "CurrentVersion");
+        EXPECT_EQ(p->vendorKey, "DROV-WERKE");
+    }
+    std::unique_ptr<ProfilingImpl> p(ProfilingImpl::Create(0));
+    p->SetVersion(6, 40);
+    EXPECT_EQ(p->versionKey, "06.40");
+    EXPECT_EQ(p->defaultVersion, "06.40");
+}
+
+TEST_F(IniFile, PathBuilding)
+{
+    std::unique_ptr<ProfilingImpl> off(ProfilingImpl::Create(0));
+    off->SetProductFolder("SELVANE");
+    off->SetProfileName("Workbay");
+    EXPECT_EQ(off->path, "");
+
+    unsetenv("VRN_PROFILE_ROOT");
+    std::unique_ptr<ProfilingImpl> on(ProfilingImpl::Create(3));
+    on->SetProductFolder("SELVANE");
+    EXPECT_EQ(on->path, "/etc/drov/SELVANE");
+
+    ASSERT_EQ(mkdir(At("SELVANE").c_str(), 0755), 0);
+    setenv("VRN_PROFILE_ROOT", (dir + "/").c_str(), 1);
+    on->SetProductFolder("SELVANE");
+    unsetenv("VRN_PROFILE_ROOT");
+    on->SetProfileName("Workbay");
+    EXPECT_EQ(on->path, At("SELVANE/Workbay.ini"));
+    EXPECT_EQ(Get(At("SELVANE/Workbay.ini")), "");
+}
+
+TEST_F(IniFile, LoadFromMemoryOfTheBufferVariant)
+{
+    std::unique_ptr<ProfilingImpl> p(ProfilingImpl::Create(4));
+    const char bytes[] = "\xEF\xBB\xBF[A]\r\nx=1\r\n";
+    EXPECT_TRUE(p->LoadFromMemory(bytes, sizeof bytes - 1));
+    p->SetTopic("A");
+    EXPECT_EQ(Read(*p, "x"), "1");
+    p->WriteString("y", "2");
+    StringBase<char> text;
+    p->GetText(text);
+    EXPECT_EQ(text, "[A]\r\nx=1\r\n");
+    p->Save();
+    p->GetText(text);
+    EXPECT_EQ(text, "[A]\nx=1\ny=2\n\n");
+    EXPECT_TRUE(p->LoadFromMemory(nullptr, 0));
+    EXPECT_TRUE(static_cast<ProfilingIni&>(*p).topics.empty());
+}

@@ -1,0 +1,56 @@
+// Shared pieces of the INI profile tests: a profile over a text in memory and
+// the text a profile would write.
+#ifndef INI_HELPERS_H
+#define INI_HELPERS_H
+
+#include <vrn>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// A file profile whose "file" is a text: Parse reads it, Save writes into it.
+class TextIni : public vrn::ProfilingIni {
+public:
+    explicit TextIni(const std::string& text = std::string()) : file(text) { Parse(); }
+    bool ReadFile(vrn::StringBase<char>& out) override
+    {
+        out = file;
+        return !file.empty();
+    }
+    bool WriteFile(const vrn::StringBase<char>& text) override
+    {
+        file = text;
+        ++writes;
+        return true;
+    }
+    std::string Text() const
+    {
+        vrn::StringBase<char> out;
+        BuildText(out);
+        return out;
+    }
+    vrn::StringBase<char> file;
+    int writes = 0;
+};
+
+inline std::string Read(vrn::ProfilingImpl& p, const std::string& key)
+{
+    vrn::StringBase<char> out("stale");
+    p.ReadString(key, out);
+    return out;
+}
+
+// The message number of the exception that f throws, or 0 when it throws none.
+template <class F>
+int64_t ThrownNumber(F f)
+{
+    try {
+        f();
+    } catch (const vrn::Exception& e) {
+        return e.GetCode();
+    }
+    return 0;
+}
+
+#endif

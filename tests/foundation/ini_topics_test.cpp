@@ -1,0 +1,205 @@
+// INI topics: selection, sub-topics, listing, deletion and topic views.
+#include "ini_helpers.h"
+
+#include <algorithm>
+
+using vrn::StringBase;
+using vrn::TextList;
+using vrn::Topic;
+
+TEST(IniTopics, SelectingAndDescending)
+{
+    TextIni p("[General]\na=1\n");
+    EXPECT_TRUE(p.SetTopic(""));
+    EXPECT_EQ(p.GetTopic(), "General");
+    EXPECT_TRUE(p.SetTopic("general"));
+    EXPECT_EQ(Read(p, "a"), "1");
+
+    for (const char* file : {"[General]\na=1\n", "[General]\na=1\n[General\\Paths]\np=1\n", ""}) {
+        TextIni q(file);
+        const bool general = q.SetTopic("General");
+        q.OpenSubTopic("Paths");
+        q.CloseSubTopic();
+        EXPECT_EQ(q.GetTopic(), "General");
+        EXPECT_EQ(q.TopicExists(), general);
+    }
+    TextIni q;
+    EXPECT_EQ(q.GetTopic(), "");
+    EXPECT_FALSE(q.OpenSubTopic("X"));
+    EXPECT_EQ(q.GetTopic(), "\\X");
+}
+
+TEST(IniTopics, Listing)
+{
+    TextIni p("[A]\na=1\n[A\\X]\nx=1\n[A\\X\\Y]\ny=1\n[B]\nb=1\n");
+    TextList out;
+    p.ListTopics(out);
+    EXPECT_EQ(out, (TextList{"A", "B"}));
+    p.SetTopic("A");
+    p.ListSubTopics(out);
+    EXPECT_EQ(out, (TextList{"X"}));
+    EXPECT_EQ(p.GetTopic(), "A");
+    p.SetTopic("General");
+    p.ListSubTopics(out);
+    EXPECT_EQ(out, (TextList{"A", "B"}));
+    p.SetTopic("A");
+    p.GetTopicLines(out);
+    EXPECT_EQ(out, (TextList{"a"}));
+}
+
+TEST(IniTopics, DeleteTopicTakesItsSubTopics)
+{
+    TextIni p("[General]\ng=1\n[A]\na=1\n[A\\X]\nx=1\n[A\\X\\Y]\ny=1\n[AB]\nb=1\n");
+    p.SetTopic("A");
+    p.DeleteTopic();
+    EXPECT_EQ(p.GetTopic(), "");
+    EXPECT_EQ(Read(p, "g"), "1");
+    EXPECT_EQ(p.Text(), "[General]\ng=1\n\n[AB]\nb=1\n\n");
+}
+
+TEST(IniTopics, DeleteTopicSpelledInOtherCase)
+{
+    TextIni p("[A]\na=1\n[A\\X]\nx=1\n");
+    p.SetTopic("a");
+    p.DeleteTopic();
+    EXPECT_EQ(p.Text(), "[A]\n\n[A\\X]\nx=1\n\n");
+    // Writing the topic again fills its old place instead of a second header.
+    p.SetTopic("a");
+    p.WriteString("n", "2");
+    EXPECT_EQ(p.Text(), "[A]\nn=2\n\n[A\\X]\nx=1\n\n");
+}
+
+TEST(IniTopics, ViewsWorkOnTheirTopic)
+{
+    TextIni p("[General]\ng=1\n[T]\nk = v\nItem1=a\nItem2=\nItem3=c\n");
+    Topic* t = p.OpenTopic("t");
+    StringBase<char> out("keep");
+    t->Read("missing", out);
+    EXPECT_EQ(out, "keep");
+    t->Read("k", out);
+    EXPECT_EQ(out, "v");
+    TextList list;
+    t->ReadNumberedList("Item", list);
+    EXPECT_EQ(list, (TextList{"a", "", "c"}));
+    t->ReadNumberedList("Other", list);
+    EXPECT_TRUE(list.empty());
+
+    p.modified = false;
+    t->Write(";note", "x");
+    t->WriteUInt("n", 7);
+    t->WriteUIntList("l", vrn::UIntList{1, 2});
+    EXPECT_TRUE(p.modified);
+    EXPECT_EQ(t->ReadUInt("n"), 7u);
+    vrn::UIntList numbers;
+    t->ReadUIntList("l", numbers);
+    EXPECT_EQ(numbers, (vrn::UIntList{1, 2}));
+    EXPECT_EQ(t->DeleteValue("Item2"), 1u);
+    EXPECT_EQ(t->DeleteValue("Item2"), 0u);
+
+    StringBase<char> def("dflt");
+    t->ReadWithDefault("fresh", def);
+    EXPECT_EQ(def, "dflt");
+    StringBase<char> kept("other");
+    t->ReadWithDefault("Item3", kept);
+    EXPECT_EQ(kept, "c");
+    EXPECT_EQ(p.Text(),
+              "[General]\ng=1\n\n[T]\nk = v\nItem1=a\nItem3=c\n;note=x\nn=7\nl=1,2\nfresh=dflt\n\n");
+}
+
+TEST(IniTopics, ViewSubTopicsLeaveTheProfileAtGeneral)
+{
+    TextIni p("[T]\nt=1\n[T\\S]\ns=1\n[T\\S\\D]\nd=1\n");
+    p.SetTopic("T");
+    StringBase<char> out;
+    p.OpenSubTopicView("S")->Read("s", out);
+    EXPECT_EQ(out, "1");
+    Topic* top = p.OpenTopic("T");
+    EXPECT_TRUE(top->SubTopicExists("S"));
+    EXPECT_EQ(p.GetTopic(), "General");
+    Topic* fresh = top->OpenSubTopic("New");
+    fresh->Write("n", "1");
+    top->DeleteSubTopic("S");
+    EXPECT_EQ(p.GetTopic(), "General");
+    EXPECT_FALSE(top->SubTopicExists("S"));
+    EXPECT_EQ(p.Text(), "[T]\nt=1\n\n[T\\New]\nn=1\n\n");
+}
+
+TEST(IniTopics, NewTopicIsWrittenAtTheEnd)
+{
+    TextIni p("[A]\na=1\n");
+    p.OpenTopic("Empty");
+    p.Save();
+    EXPECT_EQ(p.file, "[A]\na=1\n\n[Empty]\n\n");
+}
+
+TEST(IniTopics, ViewsSurviveRemovalAndReparse)
+{
+    TextIni p("[A]\na=1\n[A\\S]\ns=1\n");
+    Topic* a = p.OpenTopic("A");
+    Topic* s = p.OpenTopic("A\\S");
+    a->DeleteSubTopic("S");
+    // A view of a removed topic reaches nothing of the profile any more.
+    EXPECT_FALSE(s->ValueExists("s"));
+    s->Write("x", "1");
+    EXPECT_EQ(p.Text(), "[A]\na=1\n\n");
+
+    p.file = "[A]\na=2\n";
+    p.Parse();
+    StringBase<char> out;
+    a->Read("a", out);
+    EXPECT_EQ(out, "2");
+    a->Write("b", "3");
+    EXPECT_EQ(p.Text(), "[A]\na=2\nb=3\n\n");
+}
+
+TEST(IniTopics, ValueWrittenAfterReloadIsSaved)
+{
+    TextIni p("[T]\nt=1\n");
+    EXPECT_TRUE(p.SetTopic("T"));
+    p.file = "[U]\nu=1\n";
+    p.Parse();
+    p.WriteString("t", "2");
+    EXPECT_EQ(p.Text(), "[U]\nu=1\n\n[T]\nt=2\n\n");
+}
+
+namespace {
+
+// Reverses the text: enough to see that the hook is used both ways.
+class ReverseCodec : public vrn::ValueCodec {
+public:
+    void Encode(const StringBase<char>&, StringBase<char>& text) override
+    {
+        for (char& c : text)
+            if (c == '\0')
+                c = '_';
+        std::reverse(text.begin(), text.end());
+    }
+    void Decode(const StringBase<char>&, StringBase<char>& text) override
+    {
+        std::reverse(text.begin(), text.end());
+    }
+};
+
+} // namespace
+
+TEST(IniTopics, SecureValuesNeedACodec)
+{
+    TextIni p("[T]\npwSecure=stored\n");
+    Topic* plain = p.OpenTopic("T");
+    StringBase<char> out;
+    plain->ReadSecure("pw", out);
+    EXPECT_EQ(out, "stored");
+    EXPECT_EQ(ThrownNumber([&] { plain->WriteSecure("pin", "1234"); }), 2000);
+    EXPECT_FALSE(plain->ValueExists("pinSecure"));
+
+    ReverseCodec codec;
+    p.SetCodec(&codec);
+    Topic* t = p.OpenTopic("T");
+    t->WriteSecure("pin", "1234");
+    StringBase<char> stored;
+    t->Read("pinSecure", stored);
+    EXPECT_EQ(stored, "____4321");
+    StringBase<char> value("dflt");
+    t->ReadSecureWithDefault("pin", value);
+    EXPECT_EQ(value, "1234____");
+}
