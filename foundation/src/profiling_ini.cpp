@@ -443,7 +443,9 @@ void ProfilingIni::Parse()
     TextList rawLines;
     ValueMap values;
     auto commit = [&]() {
-        AppendTopicName(name);
+        // A repeated header (in any letter case) keeps its first place.
+        if (!topics.count(name))
+            topicOrder.push_back(name);
         topicLines[name] = lines;
         topics[name] = values;
         lines.clear();
@@ -748,7 +750,8 @@ void ProfilingIni::SetValue(const StringBase<char>& key, const StringBase<char>&
     SelectDefaultTopic();
     // Also when the flag is stale after a Load: a topic missing from the order
     // would never be written.
-    AppendTopicName(currentTopic);
+    if (!topics.count(currentTopic))
+        AppendTopicName(currentTopic);
     topicExists = true;
     modified = true;
     if (!ValueExists(key))
