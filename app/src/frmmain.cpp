@@ -153,10 +153,33 @@ void FrmMain::OpenProperties()
     properties->exec();
 }
 
+namespace {
+
+// The configuration tool; PARVEX_CONFIG_TOOL names another one for tests.
+QString ConfigToolPath()
+{
+    QString tool = qEnvironmentVariable("PARVEX_CONFIG_TOOL");
+    return tool.isEmpty() ? QStringLiteral("/usr/bin/Quenmar") : tool;
+}
+
+}  // namespace
+
 // Starts the configuration tool; a choice while it runs ends it instead, and
 // the next choice after its end starts it anew.
 void FrmMain::OpenPreferences()
 {
+    // Opening the product's profile creates it when missing, for the tool to
+    // find. The tool is never taken from the profile.
+    vrn::Profiling profile;
+    profile.SetMode(3);
+    profile.SetScope(2);
+    profile.SetProductFolder("SELVANE");
+    profile.SetProfileName("Workbay");
+    profile.SetVersionKey(2);
+    profile.SetTopic("General");
+    vrn::FileString programFolder;
+    profile.ReadString("Program Folder", programFolder);
+
     if (configTool) {
         if (configTool->state() != QProcess::NotRunning) {
             configTool->kill();
@@ -168,5 +191,6 @@ void FrmMain::OpenPreferences()
         configTool = nullptr;
     }
     configTool = new QProcess;
-    configTool->start(QStringLiteral("/usr/bin/Quenmar"), QStringList(), QIODevice::ReadWrite);
+    // Program and arguments apart: no shell sees the path.
+    configTool->start(ConfigToolPath(), QStringList(), QIODevice::ReadWrite);
 }

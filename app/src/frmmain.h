@@ -42,6 +42,7 @@ public:
     const Ui::FrmMain &Form() const { return ui; }
     Model &TreeModel() { return model; }
     const QList<QWidget *> &DisplayWidgets() const { return displayWidgets; }
+    const QProcess *ConfigTool() const { return configTool; }
 
 public slots:
     virtual void HelpAbout();

@@ -134,6 +134,16 @@ void SharedLibrary::Close()
         handle = nullptr;
 }
 
+void SharedLibrary::LoadStrings()
+{
+    MessageMapEntry entry = reinterpret_cast<MessageMapEntry>(GetSymbol(StringBase<char>("GetStrings")));
+    if (entry == nullptr)
+        return;
+    // A module that hands over no map has no texts to give.
+    if (const MessageMap* texts = entry())
+        MergeMessages(*texts);
+}
+
 // --- Process ---
 
 Process* Process::Get()

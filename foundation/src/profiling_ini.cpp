@@ -325,8 +325,9 @@ void ProfilingImpl::WriteIntList(const StringBase<char>& key, const IntList& lis
 
 void ProfilingImpl::WriteUIntList(const StringBase<char>& key, const UIntList& list)
 {
+    // The 64-bit writer, so that ReadUIntList gives back what was written.
     WriteNumbered(*this, key, list, [this](const StringBase<char>& k, uint64_t v) {
-        WriteUInt(k, static_cast<uint32_t>(v));
+        WriteULong(k, v);
     });
 }
 

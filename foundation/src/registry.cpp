@@ -55,6 +55,15 @@ void SetMessageSearch(MessageSearch search)
     messageSearch = search;
 }
 
+bool MergeMessages(const MessageMap &texts)
+{
+    MessageRegistry &registry = MessageRegistry::Get();
+    // Copies: the registry keeps the texts after the language module is closed.
+    for (const auto &entry : texts)
+        registry[entry.first] = entry.second;
+    return true;
+}
+
 MessageSearch GetMessageSearch()
 {
     return messageSearch;

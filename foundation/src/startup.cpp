@@ -75,6 +75,26 @@ StringBase<char> StartUp::GetLanguageCode() const
     return vrn::GetLanguageCode(GetSystemLanguage());
 }
 
+void StartUp::LoadLanguageModule(const char* name_)
+{
+    if (languageModule.IsOpen())
+        languageModule.Close();
+    const StringBase<char> code = GetLanguageCode();
+    if (code.empty())
+        return;
+    FileString base = GetModuleName();
+    if (!base.empty())
+        base = FileString::GetNormalized(base);
+    else
+        base = name_ != nullptr ? name_ : "";
+    StringBase<char> extension(".l");
+    extension += code;
+    base.SetExtension(extension);
+    if (!languageModule.Open(FileString::GetNormalized(base), false))
+        throw Exception(1131);
+    languageModule.LoadStrings();
+}
+
 // --- Application ---
 
 Application::Application(const char* prefix, const char* name_) : StartUp(prefix, name_)

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -474,6 +475,28 @@ TEST_F(Files, Folders)
     File viaCreate(Path("made/by/create"));
     viaCreate.Create(0x4100);
     EXPECT_TRUE(FileString(Path("made/by/create")).IsFolder());
+}
+
+TEST_F(Files, OneStreamSharedByThreads)
+{
+    vrn::FileImplStream stream;
+    stream.Open(Path("shared").c_str(), 0x0208);
+    const std::string record(64, 'r');
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                stream.Write(record.data(), record.size());
+                stream.GetSize();
+                stream.Tell();
+            }
+        });
+    for (std::thread& w : writers)
+        w.join();
+    EXPECT_EQ(stream.GetSize64(), 4u * 500u * record.size());
+    stream.Finish();
+    EXPECT_FALSE(stream.IsOpen());
+    EXPECT_EQ(Get("shared"), std::string(4 * 500 * record.size(), 'r'));
 }
 
 } // namespace

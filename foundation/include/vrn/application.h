@@ -32,6 +32,13 @@ public:
     static StartUp* Get();
     const StringBase<char>* GetName() const { return &name; }
 
+    // Closes the held language module, then opens the one of the system
+    // language: the module name (name when that is empty) with the extension
+    // ".l" and the language code, and merges its texts into the registry.
+    // Nothing is opened when the language has no code. Throws Exception 1131
+    // when the file does not open.
+    void LoadLanguageModule(const char* name);
+
     // The loaded language module (none held when no module is loaded).
     SharedLibrary languageModule;
 

@@ -72,6 +72,9 @@ public:
     // Closes a held handle; it stays held when dlclose fails.
     void Close();
     const FileString& GetPath() const { return path; }
+    // Merges the texts of the held language module (its GetStrings entry)
+    // into the registry; nothing when it has no such entry or gives no map.
+    void LoadStrings();
 
 private:
     friend class Process;

@@ -28,6 +28,17 @@ public:
     static StringBase<char> IndexText(int number);
 };
 
+// The texts a language module hands over: index text to message text.
+typedef std::map<StringBase<char>, StringBase<char> > MessageMap;
+
+// The entry a language module exports: its texts, owned by the module and
+// valid while it is loaded.
+typedef MessageMap *(*MessageMapEntry)();
+
+// Enters every text in map order, replacing a text the registry already has
+// (unlike RegisterMessage, which keeps the first). Always true.
+bool MergeMessages(const MessageMap &texts);
+
 // Adds the record; false (and the text dropped) when the number is already known.
 // The module name is not used: a deliverable has one registry.
 bool RegisterMessage(const StringBase<char> &module, const MessageRecord &record);

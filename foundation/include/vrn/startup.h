@@ -9,5 +9,6 @@
 #include "vrn/modules.h"
 #include "vrn/application.h"
 #include "vrn/profiling_impl.h"
+#include "vrn/profiling.h"
 
 #endif
