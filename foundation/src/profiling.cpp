@@ -108,38 +108,22 @@ ProfilingImpl* Profiling::Holder(const StringBase<char>& key) const
 
 void Profiling::SetProductFolder(const StringBase<char>& name)
 {
-    ProfilingImpl* selected[2];
-    Selected(selected);
-    for (ProfilingImpl* impl : selected)
-        if (impl != nullptr)
-            impl->SetProductFolder(name);
+    ForSelected([&](ProfilingImpl* impl) { impl->SetProductFolder(name); });
 }
 
 void Profiling::SetProfileName(const StringBase<char>& name)
 {
-    ProfilingImpl* selected[2];
-    Selected(selected);
-    for (ProfilingImpl* impl : selected)
-        if (impl != nullptr)
-            impl->SetProfileName(name);
+    ForSelected([&](ProfilingImpl* impl) { impl->SetProfileName(name); });
 }
 
 void Profiling::SetTopic(const StringBase<char>& name)
 {
-    ProfilingImpl* selected[2];
-    Selected(selected);
-    for (ProfilingImpl* impl : selected)
-        if (impl != nullptr)
-            impl->SetTopic(name);
+    ForSelected([&](ProfilingImpl* impl) { impl->SetTopic(name); });
 }
 
 void Profiling::SetVersionKey(int kind)
 {
-    ProfilingImpl* selected[2];
-    Selected(selected);
-    for (ProfilingImpl* impl : selected) {
-        if (impl == nullptr)
-            continue;
+    ForSelected([&](ProfilingImpl* impl) {
         switch (kind) {
         case 0:
             impl->versionKey = "CurrentVersion";
@@ -153,7 +137,7 @@ void Profiling::SetVersionKey(int kind)
         default:
             break;
         }
-    }
+    });
 }
 
 void Profiling::Load(const char* path)
@@ -161,20 +145,12 @@ void Profiling::Load(const char* path)
     loadPath = path;
     if (user == nullptr && system == nullptr)
         SetScope(2);
-    ProfilingImpl* selected[2];
-    Selected(selected);
-    for (ProfilingImpl* impl : selected)
-        if (impl != nullptr)
-            impl->Load(loadPath);
+    ForSelected([&](ProfilingImpl* impl) { impl->Load(loadPath); });
 }
 
 void Profiling::Save()
 {
-    ProfilingImpl* selected[2];
-    Selected(selected);
-    for (ProfilingImpl* impl : selected)
-        if (impl != nullptr)
-            impl->Save();
+    ForSelected([](ProfilingImpl* impl) { impl->Save(); });
 }
 
 void Profiling::ExpandPlaceholders(StringBase<char>& text) const

@@ -91,6 +91,16 @@ private:
     // The selected scopes in fan-out order (user first); null entries for
     // scopes not selected or not created.
     void Selected(ProfilingImpl* (&out)[2]) const;
+    // Calls fn with each selected scope that exists, the user scope first.
+    template <class Fn>
+    void ForSelected(Fn fn) const
+    {
+        ProfilingImpl* selected[2];
+        Selected(selected);
+        for (ProfilingImpl* impl : selected)
+            if (impl != nullptr)
+                fn(impl);
+    }
     // The first selected scope that holds key, or null.
     ProfilingImpl* Holder(const StringBase<char>& key) const;
     ProfilingImpl* CreateScope(int number);
