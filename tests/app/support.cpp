@@ -41,6 +41,9 @@ void PrepareEnvironment()
     unsetenv("LC_NUMERIC");
     unsetenv("LANGUAGE");
     setenv("PARVEX_TRANSLATION_DIR", PARVEX_BINARY_DIR "/app/translations", 1);
+    // No test opens the machine's product profiles; a test that needs one
+    // points this at a folder of its own.
+    setenv("VRN_PROFILE_ROOT", PARVEX_BINARY_DIR "/tests/app/no-profiles/", 0);
 }
 
 namespace {

@@ -15,7 +15,7 @@ namespace testing_support {
 void UseWorld(const std::string &text);
 
 // Sets what every test here expects: offscreen platform, a fixed zone and
-// language, the build's translations.
+// language, the build's translations, no profiles of the machine.
 void PrepareEnvironment();
 
 // Creates the application object once per process (destroyed at the end).
