@@ -504,8 +504,11 @@ void ProfilingIni::BuildText(StringBase<char>& out) const
         const LineMap::const_iterator l = topicLines.find(name);
         const TopicMap::const_iterator t = topics.find(name);
         if (l != topicLines.end()) {
+            // An empty line key is a deleted line, unless the topic holds a value
+            // under the empty key (lines that begin with "=").
+            const bool emptyKey = t != topics.end() && t->second.count(StringBase<char>()) != 0;
             for (const StringBase<char>& key : l->second) {
-                if (key.empty())
+                if (key.empty() && !emptyKey)
                     continue;
                 out += key;
                 if (t != topics.end()) {

@@ -75,6 +75,7 @@ TEST_F(IniFile, WrittenFormAfterAChange)
         {"before=1\n[A]\nx=1\n", "[A]\nbefore=1\nx=1\n\n"},
         {"[A]\n\"a=b\"\nk=v=w\n[ B ]junk\nz\n", "[A]\n\"a=b\"\nk=v=w\n\n[ B ]\nz\n\n"},
         {"[A]\nx=1\n[a]\ny=2\n", "[A]\ny=2\n\n"},
+        {"[A]\n=x\nk=1\n", "[A]\n=x\nk=1\n\n"},
         // Lines of no topic are kept, behind an empty header.
         {"loose=1\n", "[]\nloose=1\n\n"},
         {"[A]\nx=1\n[]\nl=2\n", "[A]\nx=1\n\n[]\nl=2\n\n"},
@@ -310,4 +311,39 @@ TEST_F(IniFile, LoadFromMemoryOfTheBufferVariant)
     EXPECT_EQ(text, "[A]\nx=1\ny=2\n\n");
     EXPECT_TRUE(p->LoadFromMemory(nullptr, 0));
     EXPECT_TRUE(static_cast<ProfilingIni&>(*p).topics.empty());
+}
+
+// Whatever a text holds, the text written from it reads back with the same
+// topics, lines and values, and writing it again changes nothing more.
+TEST(IniText, WrittenTextReadsBackTheSame)
+{
+    const char alphabet[] = "[]=\"; \tAab\\\r\n\n";
+    unsigned seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const unsigned length = next() % 48;
+        for (unsigned i = 0; i < length; ++i)
+            text += alphabet[next() % (sizeof alphabet - 1)];
+        TextIni first(text);
+        const std::string written = first.Text();
+        TextIni second(written);
+        ASSERT_EQ(second.Text(), TextIni(second.Text()).Text()) << text;
+        for (const auto& topic : first.topicLines) {
+            // An empty topic written last is not read back; it held nothing.
+            if (topic.second.empty())
+                continue;
+            ASSERT_TRUE(second.SetTopic(topic.first)) << text;
+            first.SetTopic(topic.first);
+            for (const auto& value : first.topics[topic.first])
+                ASSERT_EQ(Read(first, value.first), Read(second, value.first)) << text;
+            vrn::TextList a, b;
+            first.ReadValueList(a);
+            second.ReadValueList(b);
+            ASSERT_EQ(a.size(), b.size()) << text;
+        }
+    }
 }
