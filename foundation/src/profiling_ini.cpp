@@ -139,6 +139,18 @@ StringBase<char> Utf16ToUtf8(const unsigned char* p, std::size_t n, bool lowFirs
     return out;
 }
 
+// Removes every line of the key (by KeyLess) from a topic's line keys.
+void EraseLines(TextList& lines, const StringBase<char>& key)
+{
+    KeyLess less;
+    for (TextList::iterator i = lines.begin(); i != lines.end();) {
+        if (!less(*i, key) && !less(key, *i))
+            i = lines.erase(i);
+        else
+            ++i;
+    }
+}
+
 FileException MakeFileException(int number, const FileString& file, int error)
 {
     FileException e(number);
@@ -788,16 +800,8 @@ std::size_t ProfilingIni::DeleteValue(const StringBase<char>& key)
     // Every line of the key goes: a line left without its value would read back
     // as the key with an empty value.
     const LineMap::iterator l = topicLines.find(currentTopic);
-    if (l != topicLines.end()) {
-        TextList& lines = l->second;
-        KeyLess less;
-        for (TextList::iterator i = lines.begin(); i != lines.end();) {
-            if (!less(*i, key) && !less(key, *i))
-                i = lines.erase(i);
-            else
-                ++i;
-        }
-    }
+    if (l != topicLines.end())
+        EraseLines(l->second, key);
     const std::size_t erased = topics[currentTopic].erase(key);
     modified = true;
     return erased;
@@ -1188,10 +1192,9 @@ std::size_t TopicIni::DeleteValue(const StringBase<char>& key)
 {
     if (!ValueExists(key))
         return 0;
-    KeyLess less;
-    for (StringBase<char>& line : *lines)
-        if (!less(line, key) && !less(key, line))
-            line.clear();
+    // The lines go rather than stay empty: the writer keeps empty line keys of
+    // a topic with a value under the empty key, and would repeat that value.
+    EraseLines(*lines, key);
     const std::size_t erased = values->erase(key);
     profile->modified = true;
     return erased;

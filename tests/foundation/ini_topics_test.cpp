@@ -106,6 +106,18 @@ TEST(IniTopics, ViewsWorkOnTheirTopic)
               "[General]\ng=1\n\n[T]\nk = v\nItem1=a\nItem3=c\n;note=x\nn=7\nl=1,2\nfresh=dflt\n\n");
 }
 
+TEST(IniTopics, ViewDeletionBesideALineUnderTheEmptyKey)
+{
+    TextIni p("[A]\n=x\na=1\nb=2\n");
+    Topic* t = p.OpenTopic("A");
+    EXPECT_EQ(t->DeleteValue("a"), 1u);
+    EXPECT_EQ(p.Text(), "[A]\n=x\nb=2\n\n");
+    p.SetTopic("A");
+    TextList entries;
+    p.ReadValueList(entries);
+    EXPECT_EQ(entries, (TextList{"=x", "b=2"}));
+}
+
 TEST(IniTopics, ViewSubTopicsLeaveTheProfileAtGeneral)
 {
     TextIni p("[T]\nt=1\n[T\\S]\ns=1\n[T\\S\\D]\nd=1\n");
