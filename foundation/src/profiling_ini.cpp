@@ -626,13 +626,16 @@ void ProfilingIni::ReplaceFile(const FileString& target, const StringBase<char>&
             dest = resolved;
     }
     const bool exists = ::stat(dest.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        // A device is written in place.
+    auto writeInPlace = [&]() {
         File file(dest);
         file.Open(FileFlagWrite | FileFlagTruncate);
         if (!text.empty())
             file.Write(text.data(), text.size());
         file.Discard();
+    };
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device is written in place.
+        writeInPlace();
         return;
     }
 
@@ -641,8 +644,16 @@ void ProfilingIni::ReplaceFile(const FileString& target, const StringBase<char>&
     StringBase<char> temporary(dest);
     temporary += ".XXXXXX";
     const int fd = ::mkstemp(&temporary[0]);
-    if (fd < 0)
-        throw MakeFileException(1006, dest, errno);
+    if (fd < 0) {
+        const int error = errno;
+        // A profile that may be written in a folder that may not: in place, as
+        // it always could be.
+        if (exists && (error == EACCES || error == EPERM) && ::access(dest.c_str(), W_OK) == 0) {
+            writeInPlace();
+            return;
+        }
+        throw MakeFileException(1006, dest, error);
+    }
     // The new file gets the old one's rights and owner, a new profile those of a
     // file created as usual.
     mode_t mode = 0;

@@ -225,6 +225,24 @@ TEST_F(IniFile, FailedSaveKeepsTheChanges)
     EXPECT_EQ(Get(folder + "/p.ini"), "[A]\nx=2\n\n");
 }
 
+TEST_F(IniFile, AWritableProfileInALockedFolderIsStillSaved)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    const std::string folder = At("locked");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    Put(folder + "/p.ini", "[A]\nx=1\n");
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    ProfilingIni p;
+    p.Load(FileString((folder + "/p.ini").c_str()));
+    p.SetTopic("A");
+    p.WriteString("x", "2");
+    const int64_t thrown = ThrownNumber([&] { p.Save(); });
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(thrown, 0);
+    EXPECT_EQ(Get(folder + "/p.ini"), "[A]\nx=2\n\n");
+}
+
 TEST_F(IniFile, AFolderIsNeitherReadNorReplaced)
 {
     ASSERT_EQ(mkdir(At("f.ini").c_str(), 0755), 0);
