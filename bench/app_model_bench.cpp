@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "model.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -65,19 +66,6 @@ void BM_StandardItemModel(benchmark::State &state)
 }
 BENCHMARK(BM_StandardItemModel)->Unit(benchmark::kMillisecond);
 
-// Keeps every run's time per iteration, to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -86,12 +74,10 @@ int main(int argc, char **argv)
     std::ofstream(path) << WorldText();
     setenv("ZESIM_FILE", path.c_str(), 1);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::remove(path.c_str());
-    auto m = reporter.perIteration.find("BM_Model");
-    auto s = reporter.perIteration.find("BM_StandardItemModel");
-    if (m != reporter.perIteration.end() && s != reporter.perIteration.end() && s->second > 0)
-        std::printf("Model / QStandardItemModel: %.2f\n", m->second / s->second);
+    if (double r = reporter.Ratio("BM_Model", "BM_StandardItemModel"))
+        std::printf("Model / QStandardItemModel: %.2f\n", r);
     return 0;
 }

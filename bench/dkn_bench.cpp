@@ -6,17 +6,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <map>
 #include <string>
 #include <unistd.h>
 
 #include <dkn>
 
+#include "key_world.h"
+#include "ratio_reporter.h"
+
 namespace {
 
-ZebSerial gLastKey{0, 0, 0};
+const ZebSerial gLastKey = bench::kLastKey;
 
 void RawListPort(benchmark::State &state) {
     unsigned char buffer[dkn::Port::kScratchSize];
@@ -58,45 +58,18 @@ void BoxVersionText(benchmark::State &state) {
 }
 BENCHMARK(BoxVersionText);
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-std::string WriteWorld() {
-    std::string text = "[World]\nports = p80\n[Port p80]\nname = P80\nnumber = 1\nkeys = ";
-    std::string keys;
-    for (int i = 0; i < 80; ++i) {
-        text += (i ? ", k" : "k") + std::to_string(i);
-        keys += "[Key k" + std::to_string(i) + "]\nserial = " + std::to_string(1000 + i) +
-                "\nprefix = 4\nversion = 4\nentry0 = 0x100, 1, 2, 3, 4\n";
-    }
-    text += "\n" + keys;
-    gLastKey = ZebSerial{1000 + 79, 4, 0};
-    char path[] = "/tmp/dknbench-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd >= 0) close(fd);
-    std::ofstream(path) << text;
-    setenv("ZESIM_FILE", path, 1);
-    return path;
-}
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    const std::string world = WriteWorld();
+    const std::string world = bench::WriteKeyWorld("entry0 = 0x100, 1, 2, 3, 4\n");
     benchmark::Initialize(&argc, argv);
-    Collect reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::pair<const char *, const char *> pairs[] = {{"PortReadBoxList", "RawListPort"},
                                                            {"BoxVersionText", "RawKeyRecords"}};
     for (const auto &p : pairs)
-        if (reporter.ns[p.second] > 0)
-            std::printf("%s / %s: %.2f\n", p.first, p.second, reporter.ns[p.first] / reporter.ns[p.second]);
+        if (double r = reporter.Ratio(p.first, p.second)) std::printf("%s / %s: %.2f\n", p.first, p.second, r);
     unlink(world.c_str());
     return 0;
 }

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ratio_reporter.h"
+
 namespace {
 
 // The primitives: a process mutex and one System V semaphore taken and
@@ -136,19 +138,7 @@ void BM_Throughput_Processes(benchmark::State &state) {
 }
 BENCHMARK(BM_Throughput_Processes)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(3);
 
-// Keeps the per-iteration times of the runs for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void PrintRatio(const RatioReporter &r, const char *call, const char *prims) {
+void PrintRatio(const bench::RatioReporter &r, const char *call, const char *prims) {
     auto c = r.times.find(call), p = r.times.find(prims);
     if (c == r.times.end() || p == r.times.end() || p->second <= 0)
         return;
@@ -160,7 +150,7 @@ void PrintRatio(const RatioReporter &r, const char *call, const char *prims) {
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\n");
     PrintRatio(reporter, "BM_Call_SetGetLastError", "BM_Primitives_LastError");

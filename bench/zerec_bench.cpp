@@ -5,21 +5,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <map>
 #include <pthread.h>
 #include <string>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <unistd.h>
-#include <ze>
+
+#include "key_world.h"
+#include "ratio_reporter.h"
 
 namespace {
 
 int gSem = -1;
 pthread_mutex_t gMutex = PTHREAD_MUTEX_INITIALIZER;
-ZebSerial gLastKey{0, 0, 0};
+const ZebSerial gLastKey = bench::kLastKey;
 
 void LockPrimitives(benchmark::State &state) {
   sembuf enter{0, -1, SEM_UNDO}, leave{0, 1, SEM_UNDO | IPC_NOWAIT};
@@ -46,32 +45,6 @@ void ListBoxData(benchmark::State &state) {
 }
 BENCHMARK(ListBoxData);
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-std::string WriteWorld() {
-  std::string text = "[World]\nports = p80\n[Port p80]\nname = P80\nnumber = 1\nkeys = ";
-  std::string keys;
-  for (int i = 0; i < 80; ++i) {
-    text += (i ? ", k" : "k") + std::to_string(i);
-    keys += "[Key k" + std::to_string(i) + "]\nserial = " + std::to_string(1000 + i) + "\nprefix = 4\nversion = 4\n";
-    for (int e = 0; e < 10; e += 2) keys += "entry" + std::to_string(e) + " = 0x1" + std::to_string(e) + "0, 1, 2, 3, 4\n";
-  }
-  text += "\n" + keys;
-  gLastKey = ZebSerial{1000 + 79, 4, 0};
-  char path[] = "/tmp/zebench-XXXXXX";
-  int fd = mkstemp(path);
-  if (fd >= 0) close(fd);
-  std::ofstream(path) << text;
-  setenv("ZESIM_FILE", path, 1);
-  return path;
-}
 
 }  // namespace
 
@@ -80,14 +53,14 @@ int main(int argc, char **argv) {
   if (gSem < 0) return 1;
   unsigned short one = 1;
   semctl(gSem, 0, SETALL, &one);
-  const std::string world = WriteWorld();
+  std::string entries;
+  for (int e = 0; e < 10; e += 2) entries += "entry" + std::to_string(e) + " = 0x1" + std::to_string(e) + "0, 1, 2, 3, 4\n";
+  const std::string world = bench::WriteKeyWorld(entries);
   benchmark::Initialize(&argc, argv);
-  Collect reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double base = reporter.ns["LockPrimitives"];
   for (const char *name : {"ListPort80Keys", "ListBoxData"})
-    if (base > 0 && reporter.ns.count(name))
-      std::printf("%s / lock primitives: %.2f\n", name, reporter.ns[name] / base);
+    if (double r = reporter.Ratio(name, "LockPrimitives")) std::printf("%s / lock primitives: %.2f\n", name, r);
   semctl(gSem, 0, IPC_RMID);
   unlink(world.c_str());
   return 0;
