@@ -27,6 +27,11 @@ done
 [[ -s $tmp/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$tmp/display")
 unset QT_QPA_PLATFORM
+# The server may name its display before it takes connections.
+for _ in $(seq 50); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
 
 "$prog" &
 child=$!
