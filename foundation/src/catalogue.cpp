@@ -205,6 +205,11 @@ const MessageRow deviceMessages[] = {
 
 void RegisterFoundationMessages(const StringBase<char> &module)
 {
+    // Every object that includes the header asks; the blocks go in once.
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
     MessageTable words(module, libraryWords);
     MessageTable files(module, fileMessages);
     MessageTable executables(module, executableMessages);
@@ -216,6 +221,10 @@ void RegisterFoundationMessages(const StringBase<char> &module)
 
 void RegisterDeviceMessages(const StringBase<char> &module)
 {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
     MessageTable locations(module, locationWords);
     MessageTable devices(module, deviceMessages);
 }

@@ -1,7 +1,7 @@
 // The foundation's built-in English message catalogue. Every object file that
-// includes this header registers the catalogue during its static initialisation,
-// so a deliverable carries it whichever of its objects run first; the first
-// registration of a number wins, so repeating it changes nothing.
+// includes this header asks for the catalogue during its static initialisation,
+// so a deliverable carries it whichever of its objects run first; only the
+// first request registers the blocks.
 #ifndef VRN_MESSAGES_H
 #define VRN_MESSAGES_H
 
