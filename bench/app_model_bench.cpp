@@ -26,11 +26,12 @@ std::string WorldText()
         std::string keys;
         for (int k = 0; k < kKeysPerPort; ++k)
             keys += (k ? ", " : "") + id + "k" + std::to_string(k);
-        sections += "[Port " + id + "]\nname = USB" + std::to_string(p + 1) + "\nnumber = " + std::to_string(p + 1) +
-                    "\nkeys = " + keys + "\n";
+        sections += "[Port " + id + "]\nname = USB" + std::to_string(p + 1) +
+            "\nnumber = " + std::to_string(p + 1) + "\nkeys = " + keys + "\n";
         for (int k = 0; k < kKeysPerPort; ++k)
-            sections += "[Key " + id + "k" + std::to_string(k) + "]\nserial = " +
-                        std::to_string(100000 + p * kKeysPerPort + k) + "\nprefix = 4\nversion = 4\n";
+            sections += "[Key " + id + "k" + std::to_string(k) +
+                "]\nserial = " + std::to_string(100000 + p * kKeysPerPort + k) +
+                "\nprefix = 4\nversion = 4\n";
     }
     return "[World]\nports = " + ports + "\n" + sections;
 }
@@ -58,7 +59,8 @@ void BM_StandardItemModel(benchmark::State &state)
             auto *port = new QStandardItem(QStringLiteral("USB") + QString::number(p + 1));
             local->appendRow(port);
             for (int k = kKeysPerPort - 1; k >= 0; --k)
-                port->appendRow(new QStandardItem(QStringLiteral("4-") + QString::number(100000 + p * kKeysPerPort + k)));
+                port->appendRow(new QStandardItem(
+                    QStringLiteral("4-") + QString::number(100000 + p * kKeysPerPort + k)));
         }
         benchmark::DoNotOptimize(model.rowCount());
     }
@@ -66,7 +68,7 @@ void BM_StandardItemModel(benchmark::State &state)
 }
 BENCHMARK(BM_StandardItemModel)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

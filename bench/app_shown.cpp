@@ -8,6 +8,6 @@ void QuitWhenShown()
 {
     QTimer::singleShot(0, [] { QCoreApplication::quit(); });
 }
-}  // namespace
+} // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(QuitWhenShown)

@@ -18,24 +18,30 @@ namespace {
 
 const ZebSerial gLastKey = bench::kLastKey;
 
-void RawListPort(benchmark::State &state) {
+void RawListPort(benchmark::State &state)
+{
     unsigned char buffer[dkn::Port::kScratchSize];
-    for (auto _ : state) benchmark::DoNotOptimize(ZebListPort2(1, 0x108, reinterpret_cast<const char *>(1), buffer, sizeof buffer));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ZebListPort2(1, 0x108, reinterpret_cast<const char *>(1), buffer, sizeof buffer));
 }
 BENCHMARK(RawListPort);
 
-void PortReadBoxList(benchmark::State &state) {
+void PortReadBoxList(benchmark::State &state)
+{
     dkn::Port port;
     port.SetHandle(1);
     for (auto _ : state) {
         port.ReadBoxList(true);
         benchmark::DoNotOptimize(port.GetBoxCount());
     }
-    if (port.GetBoxCount() != 80) state.SkipWithError("no 80 keys");
+    if (port.GetBoxCount() != 80)
+        state.SkipWithError("no 80 keys");
 }
 BENCHMARK(PortReadBoxList);
 
-void RawKeyRecords(benchmark::State &state) {
+void RawKeyRecords(benchmark::State &state)
+{
     ZebBoxData data;
     ZebBoxConfig config;
     const char *port = reinterpret_cast<const char *>(1);
@@ -46,7 +52,8 @@ void RawKeyRecords(benchmark::State &state) {
 }
 BENCHMARK(RawKeyRecords);
 
-void BoxVersionText(benchmark::State &state) {
+void BoxVersionText(benchmark::State &state)
+{
     dkn::Port port;
     port.SetHandle(1);
     port.ReadBoxList(false);
@@ -58,18 +65,19 @@ void BoxVersionText(benchmark::State &state) {
 }
 BENCHMARK(BoxVersionText);
 
+} // namespace
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     const std::string world = bench::WriteKeyWorld("entry0 = 0x100, 1, 2, 3, 4\n");
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::pair<const char *, const char *> pairs[] = {{"PortReadBoxList", "RawListPort"},
-                                                           {"BoxVersionText", "RawKeyRecords"}};
+    const std::pair<const char *, const char *> pairs[] = {
+        {"PortReadBoxList", "RawListPort"}, {"BoxVersionText", "RawKeyRecords"}};
     for (const auto &p : pairs)
-        if (double r = reporter.Ratio(p.first, p.second)) std::printf("%s / %s: %.2f\n", p.first, p.second, r);
+        if (double r = reporter.Ratio(p.first, p.second))
+            std::printf("%s / %s: %.2f\n", p.first, p.second, r);
     unlink(world.c_str());
     return 0;
 }

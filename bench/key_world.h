@@ -15,23 +15,25 @@ constexpr ZebSerial kLastKey = {1000 + 79, 4, 0};
 
 // Writes the world with `entries` (entry lines) in every key, points
 // ZESIM_FILE at it and returns its path, for the caller to remove.
-inline std::string WriteKeyWorld(const std::string &entries) {
+inline std::string WriteKeyWorld(const std::string &entries)
+{
     std::string text = "[World]\nports = p80\n[Port p80]\nname = P80\nnumber = 1\nkeys = ";
     std::string keys;
     for (int i = 0; i < 80; ++i) {
         text += (i ? ", k" : "k") + std::to_string(i);
         keys += "[Key k" + std::to_string(i) + "]\nserial = " + std::to_string(1000 + i) +
-                "\nprefix = 4\nversion = 4\n" + entries;
+            "\nprefix = 4\nversion = 4\n" + entries;
     }
     text += "\n" + keys;
     char path[] = "/tmp/zebench-XXXXXX";
     const int fd = mkstemp(path);
-    if (fd >= 0) close(fd);
+    if (fd >= 0)
+        close(fd);
     std::ofstream(path) << text;
     setenv("ZESIM_FILE", path, 1);
     return path;
 }
 
-}  // namespace bench
+} // namespace bench
 
 #endif

@@ -15,7 +15,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
 
-    void ReportRuns(const std::vector<Run> &runs) override {
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
         for (const Run &r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
                 times[r.benchmark_name()] = r.GetAdjustedRealTime();
@@ -23,13 +24,15 @@ public:
     }
 
     // The time of `a` over the time of `b`; 0 when either did not run.
-    double Ratio(const std::string &a, const std::string &b) const {
+    double Ratio(const std::string &a, const std::string &b) const
+    {
         auto x = times.find(a), y = times.find(b);
-        if (x == times.end() || y == times.end() || y->second <= 0) return 0;
+        if (x == times.end() || y == times.end() || y->second <= 0)
+            return 0;
         return x->second / y->second;
     }
 };
 
-}  // namespace bench
+} // namespace bench
 
 #endif

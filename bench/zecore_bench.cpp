@@ -28,21 +28,25 @@ namespace {
 struct Primitives {
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
     int set = -1;
-    Primitives() {
+    Primitives()
+    {
         set = semget(IPC_PRIVATE, 1, IPC_CREAT | 0600);
         if (set >= 0)
             semctl(set, 0, SETVAL, 1);
     }
-    ~Primitives() {
+    ~Primitives()
+    {
         if (set >= 0)
             semctl(set, 0, IPC_RMID);
     }
-    void Mutex() {
+    void Mutex()
+    {
         pthread_mutex_lock(&mutex);
         benchmark::ClobberMemory();
         pthread_mutex_unlock(&mutex);
     }
-    void SemaphorePair() {
+    void SemaphorePair()
+    {
         struct sembuf down = {0, -1, SEM_UNDO};
         struct timespec timeout = {60, 1000};
         semtimedop(set, &down, 1, &timeout);
@@ -51,13 +55,15 @@ struct Primitives {
     }
 };
 
-Primitives &Prims() {
+Primitives &Prims()
+{
     static Primitives p;
     return p;
 }
 
 // ZebSetLastError takes the mutex and the API lock; ZebGetLastError the mutex.
-void BM_Primitives_LastError(benchmark::State &state) {
+void BM_Primitives_LastError(benchmark::State &state)
+{
     Primitives &p = Prims();
     for (auto _ : state) {
         pthread_mutex_lock(&p.mutex);
@@ -68,7 +74,8 @@ void BM_Primitives_LastError(benchmark::State &state) {
 }
 BENCHMARK(BM_Primitives_LastError);
 
-void BM_Call_SetGetLastError(benchmark::State &state) {
+void BM_Call_SetGetLastError(benchmark::State &state)
+{
     uint32_t code = 0;
     for (auto _ : state) {
         ZebSetLastError(code++ & 7);
@@ -78,7 +85,8 @@ void BM_Call_SetGetLastError(benchmark::State &state) {
 BENCHMARK(BM_Call_SetGetLastError);
 
 // ZebAllocMem and ZebFreeMem each take the API lock and the segment lock.
-void BM_Primitives_Memory(benchmark::State &state) {
+void BM_Primitives_Memory(benchmark::State &state)
+{
     Primitives &p = Prims();
     for (auto _ : state) {
         p.SemaphorePair();
@@ -89,7 +97,8 @@ void BM_Primitives_Memory(benchmark::State &state) {
 }
 BENCHMARK(BM_Primitives_Memory);
 
-void BM_Call_AllocFreeMem(benchmark::State &state) {
+void BM_Call_AllocFreeMem(benchmark::State &state)
+{
     for (auto _ : state) {
         uint32_t h = ZebAllocMem(0, 16);
         benchmark::DoNotOptimize(h);
@@ -101,7 +110,8 @@ BENCHMARK(BM_Call_AllocFreeMem);
 // N processes calling ZebSetLastError + ZebGetLastError at once.
 constexpr int kCallsPerProcess = 10000;
 
-void BM_Throughput_Processes(benchmark::State &state) {
+void BM_Throughput_Processes(benchmark::State &state)
+{
     const int n = int(state.range(0));
     for (auto _ : state) {
         int go[2];
@@ -138,17 +148,19 @@ void BM_Throughput_Processes(benchmark::State &state) {
 }
 BENCHMARK(BM_Throughput_Processes)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(3);
 
-void PrintRatio(const bench::RatioReporter &r, const char *call, const char *prims) {
+void PrintRatio(const bench::RatioReporter &r, const char *call, const char *prims)
+{
     auto c = r.times.find(call), p = r.times.find(prims);
     if (c == r.times.end() || p == r.times.end() || p->second <= 0)
         return;
-    printf("%-28s %9.1f ns  /  %-26s %9.1f ns  =  ratio %.2f (target <= 1.5)\n", call, c->second, prims,
-           p->second, c->second / p->second);
+    printf("%-28s %9.1f ns  /  %-26s %9.1f ns  =  ratio %.2f (target <= 1.5)\n", call, c->second,
+        prims, p->second, c->second / p->second);
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -20,48 +20,58 @@ int gSem = -1;
 pthread_mutex_t gMutex = PTHREAD_MUTEX_INITIALIZER;
 const ZebSerial gLastKey = bench::kLastKey;
 
-void LockPrimitives(benchmark::State &state) {
-  sembuf enter{0, -1, SEM_UNDO}, leave{0, 1, SEM_UNDO | IPC_NOWAIT};
-  for (auto _ : state) {
-    pthread_mutex_lock(&gMutex);
-    semop(gSem, &enter, 1);
-    semop(gSem, &leave, 1);
-    pthread_mutex_unlock(&gMutex);
-  }
+void LockPrimitives(benchmark::State &state)
+{
+    sembuf enter {0, -1, SEM_UNDO}, leave {0, 1, SEM_UNDO | IPC_NOWAIT};
+    for (auto _ : state) {
+        pthread_mutex_lock(&gMutex);
+        semop(gSem, &enter, 1);
+        semop(gSem, &leave, 1);
+        pthread_mutex_unlock(&gMutex);
+    }
 }
 BENCHMARK(LockPrimitives);
 
-void ListPort80Keys(benchmark::State &state) {
-  unsigned char buf[8 + 8 * 80];
-  for (auto _ : state) benchmark::DoNotOptimize(ZebListPort2(1, 0, "P80", buf, sizeof buf));
-  if (ZebListPort2(1, 0, "P80", buf, sizeof buf) != sizeof buf) state.SkipWithError("no 80 keys");
+void ListPort80Keys(benchmark::State &state)
+{
+    unsigned char buf[8 + 8 * 80];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZebListPort2(1, 0, "P80", buf, sizeof buf));
+    if (ZebListPort2(1, 0, "P80", buf, sizeof buf) != sizeof buf)
+        state.SkipWithError("no 80 keys");
 }
 BENCHMARK(ListPort80Keys);
 
-void ListBoxData(benchmark::State &state) {
-  unsigned char buf[208];
-  for (auto _ : state) benchmark::DoNotOptimize(ZebListBox2(1, 0, "P80", &gLastKey, buf, sizeof buf));
-  if (ZebListBox2(1, 0, "P80", &gLastKey, buf, sizeof buf) != 208) state.SkipWithError("no key data");
+void ListBoxData(benchmark::State &state)
+{
+    unsigned char buf[208];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZebListBox2(1, 0, "P80", &gLastKey, buf, sizeof buf));
+    if (ZebListBox2(1, 0, "P80", &gLastKey, buf, sizeof buf) != 208)
+        state.SkipWithError("no key data");
 }
 BENCHMARK(ListBoxData);
 
+} // namespace
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  gSem = semget(IPC_PRIVATE, 1, IPC_CREAT | 0600);
-  if (gSem < 0) return 1;
-  unsigned short one = 1;
-  semctl(gSem, 0, SETALL, &one);
-  std::string entries;
-  for (int e = 0; e < 10; e += 2) entries += "entry" + std::to_string(e) + " = 0x1" + std::to_string(e) + "0, 1, 2, 3, 4\n";
-  const std::string world = bench::WriteKeyWorld(entries);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char *name : {"ListPort80Keys", "ListBoxData"})
-    if (double r = reporter.Ratio(name, "LockPrimitives")) std::printf("%s / lock primitives: %.2f\n", name, r);
-  semctl(gSem, 0, IPC_RMID);
-  unlink(world.c_str());
-  return 0;
+int main(int argc, char **argv)
+{
+    gSem = semget(IPC_PRIVATE, 1, IPC_CREAT | 0600);
+    if (gSem < 0)
+        return 1;
+    unsigned short one = 1;
+    semctl(gSem, 0, SETALL, &one);
+    std::string entries;
+    for (int e = 0; e < 10; e += 2)
+        entries += "entry" + std::to_string(e) + " = 0x1" + std::to_string(e) + "0, 1, 2, 3, 4\n";
+    const std::string world = bench::WriteKeyWorld(entries);
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char *name : {"ListPort80Keys", "ListBoxData"})
+        if (double r = reporter.Ratio(name, "LockPrimitives"))
+            std::printf("%s / lock primitives: %.2f\n", name, r);
+    semctl(gSem, 0, IPC_RMID);
+    unlink(world.c_str());
+    return 0;
 }

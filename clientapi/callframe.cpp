@@ -9,13 +9,14 @@ SubSystemRecord gsysZedLocal = {1, 0, 0, 0, 0, 0, {}, 0};
 
 namespace {
 
-std::atomic<uint32_t> guLastError{0};
+std::atomic<uint32_t> guLastError {0};
 AsyncAction *pasacList = nullptr;
 int32_t idNextAction = -2;
 
 // Steps common to every call: level and option checks, then the action of
 // an asynchronous call.
-bool CheckCallFlags(uint32_t flags) {
+bool CheckCallFlags(uint32_t flags)
+{
     if ((flags & ZEB_LEVEL_MASK) > 0x100) {
         SetCallError(ZEB_ERR_LEVEL);
         return false;
@@ -40,11 +41,16 @@ bool CheckCallFlags(uint32_t flags) {
     return true;
 }
 
-enum class Finished { Accepted, Failed, Done };
+enum class Finished {
+    Accepted,
+    Failed,
+    Done
+};
 
 // Turns the call error into the last error; *r is the result in, the value
 // to return out (for Accepted and Done).
-Finished Finish(uint32_t *r) {
+Finished Finish(uint32_t *r)
+{
     CallContext &c = gctxCall;
     int32_t e = c.callError;
     AsyncAction *action = c.isAsynchronous ? c.pendingAction : nullptr;
@@ -71,11 +77,21 @@ Finished Finish(uint32_t *r) {
 
 } // namespace
 
-void StoreLastError(uint32_t code) { guLastError.store(code, std::memory_order_relaxed); }
-uint32_t LoadLastError() { return guLastError.load(std::memory_order_relaxed); }
-void FailWithoutLock() { StoreLastError(ZEB_ERR_NO_MEMORY); }
+void StoreLastError(uint32_t code)
+{
+    guLastError.store(code, std::memory_order_relaxed);
+}
+uint32_t LoadLastError()
+{
+    return guLastError.load(std::memory_order_relaxed);
+}
+void FailWithoutLock()
+{
+    StoreLastError(ZEB_ERR_NO_MEMORY);
+}
 
-void ResetCallContext() {
+void ResetCallContext()
+{
     CallContext &c = gctxCall;
     c.level = 0;
     c.isAsynchronous = false;
@@ -84,9 +100,13 @@ void ResetCallContext() {
     c.remoteSystem = nullptr;
 }
 
-bool BeginCall(uint32_t flags) { return CheckCallFlags(flags); }
+bool BeginCall(uint32_t flags)
+{
+    return CheckCallFlags(flags);
+}
 
-bool BeginHandleCall(uint32_t handle, uint32_t flags) {
+bool BeginHandleCall(uint32_t handle, uint32_t flags)
+{
     CallContext &c = gctxCall;
     ResetCallContext();
     c.handle = handle;
@@ -110,7 +130,8 @@ bool BeginHandleCall(uint32_t handle, uint32_t flags) {
             return false;
         }
         if (!(flags & ZEB_FLAG_NO_DEFAULTS))
-            flags = (flags & ~(c.defaultFlagMask & 0xFFF00u)) | (c.defaultFlagMask & record->defaultFlags);
+            flags = (flags & ~(c.defaultFlagMask & 0xFFF00u)) |
+                (c.defaultFlagMask & record->defaultFlags);
         if (record->remoteHandle != 0)
             c.handle = record->remoteHandle;
     }
@@ -123,17 +144,20 @@ bool BeginHandleCall(uint32_t handle, uint32_t flags) {
     return CheckCallFlags(flags);
 }
 
-int32_t EndCallBool() {
+int32_t EndCallBool()
+{
     uint32_t r = 1;
     return Finish(&r) == Finished::Failed ? 0 : int32_t(r);
 }
 
-uint32_t EndCallValue(uint32_t value) {
+uint32_t EndCallValue(uint32_t value)
+{
     uint32_t r = value;
     return Finish(&r) == Finished::Failed ? 0 : r;
 }
 
-uint32_t EndCallLength(uint32_t length) {
+uint32_t EndCallLength(uint32_t length)
+{
     uint32_t r = length;
     int32_t e = CallError();
     if (Finish(&r) == Finished::Failed)
@@ -141,12 +165,14 @@ uint32_t EndCallLength(uint32_t length) {
     return r;
 }
 
-uint32_t EndCallAny(uint32_t value) {
+uint32_t EndCallAny(uint32_t value)
+{
     uint32_t r = value;
     return Finish(&r) == Finished::Failed ? value : r;
 }
 
-AsyncAction *CreateAction() {
+AsyncAction *CreateAction()
+{
     auto *action = static_cast<AsyncAction *>(calloc(1, sizeof(AsyncAction)));
     if (!action) {
         SetCallError(ZEB_ERR_TOO_MANY_ACTIONS);
@@ -164,7 +190,8 @@ AsyncAction *CreateAction() {
     return action;
 }
 
-void FreeAction(AsyncAction *action) {
+void FreeAction(AsyncAction *action)
+{
     if (!action)
         return;
     if (action->next)
@@ -175,7 +202,8 @@ void FreeAction(AsyncAction *action) {
     free(action);
 }
 
-void FreeSystemActions(const SubSystemRecord *record) {
+void FreeSystemActions(const SubSystemRecord *record)
+{
     AsyncAction *a = pasacList;
     while (a) {
         AsyncAction *next = a->next;
@@ -185,14 +213,16 @@ void FreeSystemActions(const SubSystemRecord *record) {
     }
 }
 
-AsyncAction *LookUpAction(int32_t id) {
+AsyncAction *LookUpAction(int32_t id)
+{
     for (AsyncAction *a = pasacList; a; a = a->next)
         if (a->id == id)
             return a;
     return nullptr;
 }
 
-bool FindAction(int32_t id) {
+bool FindAction(int32_t id)
+{
     gctxCall.pendingAction = LookUpAction(id);
     if (!gctxCall.pendingAction) {
         SetCallError(ZEB_ERR_UNDEFINED_ACTION);
@@ -201,14 +231,16 @@ bool FindAction(int32_t id) {
     return true;
 }
 
-void *AllocMemory(size_t size) {
+void *AllocMemory(size_t size)
+{
     void *p = malloc(size);
     if (!p)
         SetCallError(ZEB_ERR_NO_MEMORY);
     return p;
 }
 
-uint32_t CheckStringLength(const char *text, uint32_t limit) {
+uint32_t CheckStringLength(const char *text, uint32_t limit)
+{
     if (text) {
         size_t n = strnlen(text, limit);
         if (n < limit)
@@ -218,7 +250,8 @@ uint32_t CheckStringLength(const char *text, uint32_t limit) {
     return 0;
 }
 
-void CopyString(char *destination, size_t size, const char *source) {
+void CopyString(char *destination, size_t size, const char *source)
+{
     if (size == 0)
         return;
     size_t n = source ? strnlen(source, size - 1) : 0;
@@ -226,25 +259,29 @@ void CopyString(char *destination, size_t size, const char *source) {
     destination[n] = '\0';
 }
 
-void CopyStringN(char *destination, const char *source, size_t n) {
+void CopyStringN(char *destination, const char *source, size_t n)
+{
     memcpy(destination, source, n);
     destination[n] = '\0';
 }
 
 // ------------------------------------------------------------- exported
 
-ZE_API uint32_t ZebGetLastError(void) {
+ZE_API uint32_t ZebGetLastError(void)
+{
     ApiMutexScope mutex;
     return LoadLastError();
 }
 
-ZE_API uint32_t ZebSetLastError(uint32_t code) {
+ZE_API uint32_t ZebSetLastError(uint32_t code)
+{
     ApiFrame frame;
     StoreLastError(code);
     return 0;
 }
 
-ZE_API ZebBool ZebIsComplete(int32_t actionId, uint32_t *result) {
+ZE_API ZebBool ZebIsComplete(int32_t actionId, uint32_t *result)
+{
     ApiLockScope lock;
     if (!lock.held()) {
         FailWithoutLock();
@@ -271,22 +308,26 @@ ZE_API ZebBool ZebIsComplete(int32_t actionId, uint32_t *result) {
     return EndCallBool();
 }
 
-ZE_API uint32_t ZebSetCompletionEvent(uint32_t, void *) {
+ZE_API uint32_t ZebSetCompletionEvent(uint32_t, void *)
+{
     StoreLastError(ZEB_ERR_NO_FUNCTION);
     return 0;
 }
 
-ZE_API void *ZebGetCompletionEvent(uint32_t) {
+ZE_API void *ZebGetCompletionEvent(uint32_t)
+{
     StoreLastError(ZEB_ERR_NO_FUNCTION);
     return nullptr;
 }
 
-ZE_API uint32_t ZebSetCompletionFunction(uint32_t, void (*)(int32_t)) {
+ZE_API uint32_t ZebSetCompletionFunction(uint32_t, void (*)(int32_t))
+{
     StoreLastError(ZEB_ERR_NO_FUNCTION);
     return 0;
 }
 
-ZE_API void *ZebGetCompletionFunction(uint32_t) {
+ZE_API void *ZebGetCompletionFunction(uint32_t)
+{
     StoreLastError(ZEB_ERR_NO_FUNCTION);
     return nullptr;
 }

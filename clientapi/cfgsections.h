@@ -9,18 +9,18 @@
 namespace ze {
 
 // The runtime profile; ZE_PROFILE_FILE names another file (a test seam).
-constexpr const char* kRuntimeProfilePath = "/etc/drov/SELVANE/SELVANE.INI";
-const char* RuntimeProfilePath();
+constexpr const char *kRuntimeProfilePath = "/etc/drov/SELVANE/SELVANE.INI";
+const char *RuntimeProfilePath();
 
 // The section of a section number; null for numbers without one (a read
 // then lists the file's sections).
-const char* ProfileSectionName(int number);
+const char *ProfileSectionName(int number);
 
 // Reads a key of the runtime profile into buffer (zeroed first) and records
 // it in its row of the value table. A key without a row records nothing and
 // sets call error 4, unless the call has an error already: an error the call
 // recorded before is kept. The result is the reader's.
-std::size_t ReadProfileValue(int number, const char* key, char* buffer, std::size_t length);
+std::size_t ReadProfileValue(int number, const char *key, char *buffer, std::size_t length);
 
 // Subsystem codes of the order.
 constexpr std::uint8_t kSubSysKernel = 1;
@@ -35,12 +35,12 @@ bool SubSysOrderNames(std::uint8_t code);
 
 // The position behind word when text, upper-cased character by character,
 // begins with it; else null.
-const char* MatchUpperPrefix(const char* text, const char* word);
+const char *MatchUpperPrefix(const char *text, const char *word);
 // Past blanks and tabs.
-void SkipBlanks(const char** pos);
+void SkipBlanks(const char **pos);
 // Past blanks and tabs, one ',' and the blanks and tabs after it.
-void SkipSeparator(const char** pos);
+void SkipSeparator(const char **pos);
 
-}  // namespace ze
+} // namespace ze
 
 #endif

@@ -9,13 +9,13 @@ namespace ze {
 
 // Runs the CRC over the bytes; the state is neither started nor inverted
 // here (0xFFFFFFFF and a final inversion give the standard CRC-32).
-void UpdateCrc(std::uint32_t* state, const void* data, std::size_t length);
+void UpdateCrc(std::uint32_t *state, const void *data, std::size_t length);
 
 // Companions kept for the runtime's callers: BeginCrc gives 1, EndCrc does
 // nothing.
 std::uint32_t BeginCrc();
 void EndCrc();
 
-}  // namespace ze
+} // namespace ze
 
 #endif

@@ -25,40 +25,49 @@ EnvValue gaevZE[kEnvValueCount] = {
     {11, "CONNECTTIMEOUT", nullptr, "10"},
 };
 
-int GetEnvValueCount() { return kEnvValueCount; }
+int GetEnvValueCount()
+{
+    return kEnvValueCount;
+}
 
 namespace {
 
-bool BeginsWith(const char* text, const char* prefix) {
-  return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+bool BeginsWith(const char *text, const char *prefix)
+{
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-void Record(EnvValue& row, const char* value) {
-  char* copy = strdup(value);
-  if (!copy) return;  // the old value stays
-  std::free(row.current);
-  row.current = copy;
+void Record(EnvValue &row, const char *value)
+{
+    char *copy = strdup(value);
+    if (!copy)
+        return; // the old value stays
+    std::free(row.current);
+    row.current = copy;
 }
 
-}  // namespace
+} // namespace
 
-long SetEnvValue(unsigned row, const char* value) {
-  SetCallError(0);
-  if (row >= static_cast<unsigned>(kEnvValueCount)) {
-    SetCallError(4);
-    return -1;
-  }
-  EnvValue& r = gaevZE[row];
-  if (!value || !*value) {
-    Record(r, r.def);
-    return static_cast<long>(std::strlen(r.def));
-  }
-  if (!BeginsWith(r.current, value)) Record(r, value);
-  return static_cast<long>(std::strlen(value));
+long SetEnvValue(unsigned row, const char *value)
+{
+    SetCallError(0);
+    if (row >= static_cast<unsigned>(kEnvValueCount)) {
+        SetCallError(4);
+        return -1;
+    }
+    EnvValue &r = gaevZE[row];
+    if (!value || !*value) {
+        Record(r, r.def);
+        return static_cast<long>(std::strlen(r.def));
+    }
+    if (!BeginsWith(r.current, value))
+        Record(r, value);
+    return static_cast<long>(std::strlen(value));
 }
 
-const char* GetEnvValue(unsigned row) {
-  return row < static_cast<unsigned>(kEnvValueCount) ? gaevZE[row].current : nullptr;
+const char *GetEnvValue(unsigned row)
+{
+    return row < static_cast<unsigned>(kEnvValueCount) ? gaevZE[row].current : nullptr;
 }
 
-}  // namespace ze
+} // namespace ze

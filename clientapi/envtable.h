@@ -8,10 +8,10 @@
 namespace ze {
 
 struct EnvValue {
-  std::uint32_t index;
-  const char* name;
-  char* current;  // owned copy; null until first recorded
-  const char* def;
+    std::uint32_t index;
+    const char *name;
+    char *current; // owned copy; null until first recorded
+    const char *def;
 };
 
 constexpr int kEnvValueCount = 12;
@@ -23,11 +23,11 @@ int GetEnvValueCount();
 // call error 4 and -1. A non-empty value replaces the current one unless
 // that already begins with it (its length is the result); a null or empty
 // value records the row's default (the default's length).
-long SetEnvValue(unsigned row, const char* value);
+long SetEnvValue(unsigned row, const char *value);
 
 // The row's current value, null when none was recorded.
-const char* GetEnvValue(unsigned row);
+const char *GetEnvValue(unsigned row);
 
-}  // namespace ze
+} // namespace ze
 
 #endif

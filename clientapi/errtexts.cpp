@@ -9,8 +9,8 @@ namespace ze {
 namespace {
 
 struct Row {
-  unsigned code;
-  const char* text;
+    unsigned code;
+    const char *text;
 };
 
 const Row kEnglish[] = {
@@ -95,7 +95,8 @@ const Row kPortuguese[] = {
     {101, "A rede Selvane está corrompida (101)."},
     {102, "Foi atingido o número máximo de usuários da rede Selvane (102)."},
     {103, "O usuário atual foi cancelado na rede Selvane (103)."},
-    {104, "Os dados especificados são grandes demais para uma transferência na rede Selvane (104)."},
+    {104,
+        "Os dados especificados são grandes demais para uma transferência na rede Selvane (104)."},
     {105, "O servidor de rede Selvane não foi encontrado (105)."},
     {128, "O driver de kernel Selvane não está disponível (128)."},
     {129, "Ocorreu um erro na comunicação com o driver de kernel Selvane (129)."},
@@ -156,7 +157,9 @@ const Row kGerman[] = {
     {7, "Die angesprochene Tokkel ist nicht bereit (Zeitüberschreitung) (7)."},
     {8, "Am angegebenen Anschluss ist keine Tokkel angeschlossen (8)."},
     {9, "Es wurde eine nicht vorhandene Selvane-API-Funktion aufgerufen (9)."},
-    {11, "Die angegebene Option wird von der aufgerufenen Selvane-Treiberfunktion nicht unterstützt (11)."},
+    {11,
+        "Die angegebene Option wird von der aufgerufenen Selvane-Treiberfunktion nicht unterstützt "
+        "(11)."},
     {12, "Im Selvane-Treiber ist nicht genügend Speicher verfügbar (12)."},
     {13, "Die verwendete Tokkel hat eine ungültige Version (13)."},
     {14, "Eine Selvane-Treiberfunktion wurde in einer nicht unterstützten Ebene aufgerufen (14)."},
@@ -165,7 +168,9 @@ const Row kGerman[] = {
     {20, "Der angegebene Tokkel-Eintrag ist ungültig (20)."},
     {28, "Fehler bei der Adressierung des erweiterten Speichers (28)."},
     {29, "Die angegebene Seite des erweiterten Speichers ist nicht verfügbar (29)."},
-    {32, "Ein angesprochener Tokkel-Anschluss wird bereits von einem anderen Prozess verwendet (32)."},
+    {32,
+        "Ein angesprochener Tokkel-Anschluss wird bereits von einem anderen Prozess verwendet "
+        "(32)."},
     {36, "Ein angegebener Parameter zeigt auf eine ungültige Adresse (36)."},
     {37, "Der angegebene Befehlscode wird nicht unterstützt (37)."},
     {38, "Das angegebene Selvane-Subsystem ist nicht verfügbar (38)."},
@@ -200,7 +205,8 @@ const Row kSpanish[] = {
     {7, "La Tokkel accedida no está lista (tiempo agotado) (7)."},
     {8, "No hay una Tokkel conectada en el puerto especificado (8)."},
     {9, "Se ha llamado a una función inexistente de la API Selvane (9)."},
-    {11, "La opción especificada no está soportada por la función llamada del driver Selvane (11)."},
+    {11,
+        "La opción especificada no está soportada por la función llamada del driver Selvane (11)."},
     {12, "No hay suficiente memoria disponible en el driver Selvane (12)."},
     {13, "La Tokkel utilizada tiene una versión no válida (13)."},
     {14, "Se ha llamado a una función del driver Selvane en un nivel no soportado (14)."},
@@ -227,7 +233,9 @@ const Row kSpanish[] = {
     {101, "La red Selvane está dañada (101)."},
     {102, "Se ha alcanzado el máximo de usuarios de la red Selvane (102)."},
     {103, "El usuario actual ha sido cancelado en la red Selvane (103)."},
-    {104, "Los datos especificados son demasiado grandes para una transferencia por la red Selvane (104)."},
+    {104,
+        "Los datos especificados son demasiado grandes para una transferencia por la red Selvane "
+        "(104)."},
     {105, "El servidor especificado no se encuentra en la red Selvane (105)."},
     {128, "El driver de kernel Selvane no está disponible (128)."},
     {129, "Se ha producido un error en la comunicación con el driver de kernel Selvane (129)."},
@@ -244,11 +252,15 @@ const Row kFrench[] = {
     {7, "La clé Tokkel sollicitée n'est pas prête (délai dépassé) (7)."},
     {8, "Il n'y a pas de clé Tokkel connectée au port spécifié (8)."},
     {9, "Une fonction inexistante de l'API Selvane a été appelée (9)."},
-    {11, "L'option spécifiée n'est pas prise en charge par la fonction appelée du pilote Selvane (11)."},
+    {11,
+        "L'option spécifiée n'est pas prise en charge par la fonction appelée du pilote Selvane "
+        "(11)."},
     {12, "Il n'y a pas assez de mémoire disponible dans le pilote Selvane (12)."},
     {13, "La clé Tokkel utilisée a une version non valide (13)."},
     {14, "Une fonction du pilote Selvane a été appelée à un niveau non pris en charge (14)."},
-    {15, "Une erreur s'est produite dans la communication de données avec la clé Tokkel (CRC) (15)."},
+    {15,
+        "Une erreur s'est produite dans la communication de données avec la clé Tokkel (CRC) "
+        "(15)."},
     {18, "Aucune clé Tokkel portant le numéro de série spécifié n'a été trouvée (18)."},
     {20, "L'entrée de clé Tokkel spécifiée n'est pas valide (20)."},
     {28, "Erreur d'adressage de la mémoire étendue (28)."},
@@ -271,7 +283,9 @@ const Row kFrench[] = {
     {101, "Le réseau Selvane est corrompu (101)."},
     {102, "Le nombre maximal d'utilisateurs du réseau Selvane est atteint (102)."},
     {103, "L'utilisateur actuel a été annulé dans le réseau Selvane (103)."},
-    {104, "Les données spécifiées sont trop volumineuses pour un transfert sur le réseau Selvane (104)."},
+    {104,
+        "Les données spécifiées sont trop volumineuses pour un transfert sur le réseau Selvane "
+        "(104)."},
     {105, "le serveur spécifié n'a pas été trouvé sur le réseau Selvane (105)."},
     {128, "Le pilote noyau Selvane n'est pas disponible (128)."},
     {129, "Une erreur s'est produite dans la communication avec le pilote noyau Selvane (129)."},
@@ -366,77 +380,94 @@ const Row kItalian[] = {
 };
 
 struct Language {
-  const Row* rows;
-  std::size_t count;
-  const char* filler;
+    const Row *rows;
+    std::size_t count;
+    const char *filler;
 };
 
-template <std::size_t N>
-constexpr Language Lang(const Row (&rows)[N], const char* filler) {
-  return {rows, N, filler};
+template<std::size_t N> constexpr Language Lang(const Row (&rows)[N], const char *filler)
+{
+    return {rows, N, filler};
 }
 
 const Language kLanguages[kErrorTableCount] = {
-    Lang(kEnglish, "Error"),    Lang(kPortuguese, "Erro"), Lang(kChinese, "错误"),
-    Lang(kGerman, "Fehler"),    Lang(kSpanish, "Error"),   Lang(kFrench, "Erreur"),
-    Lang(kHungarian, "Hiba"),   Lang(kItalian, "Errore"),  Lang(kEnglish, "Error"),
+    Lang(kEnglish, "Error"),
+    Lang(kPortuguese, "Erro"),
+    Lang(kChinese, "错误"),
+    Lang(kGerman, "Fehler"),
+    Lang(kSpanish, "Error"),
+    Lang(kFrench, "Erreur"),
+    Lang(kHungarian, "Hiba"),
+    Lang(kItalian, "Errore"),
+    Lang(kEnglish, "Error"),
 };
 
 // Longest filler: blank, the longest word (6 bytes), blank, "(129)", NUL.
 constexpr std::size_t kFillerRoom = 16;
 
 struct Tables {
-  const char* slots[kErrorTableCount][kErrorTableSlots];
-  char fillers[kErrorTableCount][kErrorTableSlots][kFillerRoom];
+    const char *slots[kErrorTableCount][kErrorTableSlots];
+    char fillers[kErrorTableCount][kErrorTableSlots][kFillerRoom];
 
-  Tables() {
-    for (int t = 0; t < kErrorTableCount; ++t) {
-      const Language& lang = kLanguages[t];
-      std::size_t next = 0;
-      for (unsigned code = 0; code <= kLastErrorCode; ++code) {
-        if (next < lang.count && lang.rows[next].code == code) {
-          slots[t][code] = lang.rows[next++].text;
-        } else {
-          std::snprintf(fillers[t][code], kFillerRoom, " %s (%u)", lang.filler, code);
-          slots[t][code] = fillers[t][code];
+    Tables()
+    {
+        for (int t = 0; t < kErrorTableCount; ++t) {
+            const Language &lang = kLanguages[t];
+            std::size_t next = 0;
+            for (unsigned code = 0; code <= kLastErrorCode; ++code) {
+                if (next < lang.count && lang.rows[next].code == code) {
+                    slots[t][code] = lang.rows[next++].text;
+                } else {
+                    std::snprintf(fillers[t][code], kFillerRoom, " %s (%u)", lang.filler, code);
+                    slots[t][code] = fillers[t][code];
+                }
+            }
+            slots[t][kLastErrorCode + 1] = nullptr;
         }
-      }
-      slots[t][kLastErrorCode + 1] = nullptr;
     }
-  }
 };
 
-const Tables& AllTables() {
-  static const Tables tables;
-  return tables;
+const Tables &AllTables()
+{
+    static const Tables tables;
+    return tables;
 }
 
-}  // namespace
+} // namespace
 
-const char* const* ErrorTextTable(int table) {
-  if (table < 1 || table > kErrorTableCount) return nullptr;
-  return AllTables().slots[table - 1];
+const char *const *ErrorTextTable(int table)
+{
+    if (table < 1 || table > kErrorTableCount)
+        return nullptr;
+    return AllTables().slots[table - 1];
 }
 
-const char* ErrorText(int table, unsigned code) {
-  const char* const* slots = ErrorTextTable(table);
-  if (!slots || code > kLastErrorCode) return nullptr;
-  return slots[code];
+const char *ErrorText(int table, unsigned code)
+{
+    const char *const *slots = ErrorTextTable(table);
+    if (!slots || code > kLastErrorCode)
+        return nullptr;
+    return slots[code];
 }
 
-const char* ErrorFillerWord(int table) {
-  if (table < 1 || table > kErrorTableCount) return nullptr;
-  return kLanguages[table - 1].filler;
+const char *ErrorFillerWord(int table)
+{
+    if (table < 1 || table > kErrorTableCount)
+        return nullptr;
+    return kLanguages[table - 1].filler;
 }
 
-int ChooseErrorTable(const char* zelang, const char* lang) {
-  if (!zelang || std::strncmp(zelang, "TRUE", 4) != 0 || !lang) return 1;
-  static const char* const kPrefixes[] = {"pt", "zh", "de", "es", "fr", "hu", "it"};
-  if (std::strlen(lang) >= 2) {
-    for (int i = 0; i < 7; ++i)
-      if (std::strncmp(lang, kPrefixes[i], 2) == 0) return i + 2;
-  }
-  return 9;
+int ChooseErrorTable(const char *zelang, const char *lang)
+{
+    if (!zelang || std::strncmp(zelang, "TRUE", 4) != 0 || !lang)
+        return 1;
+    static const char *const kPrefixes[] = {"pt", "zh", "de", "es", "fr", "hu", "it"};
+    if (std::strlen(lang) >= 2) {
+        for (int i = 0; i < 7; ++i)
+            if (std::strncmp(lang, kPrefixes[i], 2) == 0)
+                return i + 2;
+    }
+    return 9;
 }
 
-}  // namespace ze
+} // namespace ze

@@ -15,18 +15,18 @@ constexpr unsigned kLastErrorCode = 129;
 constexpr std::size_t kErrorTableSlots = kLastErrorCode + 2;
 
 // The slots of table 1 to 9; null for any other number.
-const char* const* ErrorTextTable(int table);
+const char *const *ErrorTextTable(int table);
 
 // The text of a code in a table; null for codes above kLastErrorCode.
-const char* ErrorText(int table, unsigned code);
+const char *ErrorText(int table, unsigned code);
 
 // The table that the profile's ZELANG value and LANG choose. Either may be
 // null (absent).
-int ChooseErrorTable(const char* zelang, const char* lang);
+int ChooseErrorTable(const char *zelang, const char *lang);
 
 // The filler word of a table ("Error", "Fehler", ...); null when no table.
-const char* ErrorFillerWord(int table);
+const char *ErrorFillerWord(int table);
 
-}  // namespace ze
+} // namespace ze
 
 #endif

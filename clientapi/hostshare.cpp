@@ -29,8 +29,9 @@ constexpr int kShmMode = 0666; // one table for every user's processes
 
 // This process's id, kept across fork by the handler below (getpid() is a
 // system call, and memory-handle lookups are frequent).
-std::atomic<pid_t> gSelfPid{0};
-pid_t SelfPid() {
+std::atomic<pid_t> gSelfPid {0};
+pid_t SelfPid()
+{
     pid_t p = gSelfPid.load(std::memory_order_relaxed);
     if (p == 0) {
         p = getpid();
@@ -39,13 +40,25 @@ pid_t SelfPid() {
     return p;
 }
 
-inline int LoadInt(const int *v) { return __atomic_load_n(v, __ATOMIC_ACQUIRE); }
-inline void StoreInt(int *v, int x) { __atomic_store_n(v, x, __ATOMIC_RELEASE); }
-inline uint8_t *Base() { return __atomic_load_n(&gpbSharedMem, __ATOMIC_ACQUIRE); }
+inline int LoadInt(const int *v)
+{
+    return __atomic_load_n(v, __ATOMIC_ACQUIRE);
+}
+inline void StoreInt(int *v, int x)
+{
+    __atomic_store_n(v, x, __ATOMIC_RELEASE);
+}
+inline uint8_t *Base()
+{
+    return __atomic_load_n(&gpbSharedMem, __ATOMIC_ACQUIRE);
+}
 
 // ---------------------------------------------------------------- sets
 
-enum SetKind { kSetA, kApiSet };
+enum SetKind {
+    kSetA,
+    kApiSet
+};
 
 struct SetInfo {
     int *var;
@@ -53,9 +66,10 @@ struct SetInfo {
     int count;
 };
 
-SetInfo Info(SetKind kind) {
-    return kind == kSetA ? SetInfo{&gSharedMemSemaphoreID, 'M', 2}
-                         : SetInfo{&gApiSemaphoreID, 'A', 4};
+SetInfo Info(SetKind kind)
+{
+    return kind == kSetA ? SetInfo {&gSharedMemSemaphoreID, 'M', 2}
+                         : SetInfo {&gApiSemaphoreID, 'A', 4};
 }
 
 pthread_mutex_t gSetMutex = PTHREAD_MUTEX_INITIALIZER;
@@ -66,7 +80,8 @@ union SemArg {
     unsigned short *array;
 };
 
-int ObtainSet(SetKind kind) {
+int ObtainSet(SetKind kind)
+{
     SetInfo s = Info(kind);
     int id = LoadInt(s.var);
     if (id >= 0)
@@ -84,15 +99,22 @@ int ObtainSet(SetKind kind) {
 
 // Forgets an identifier that turned out to be gone (unless another thread
 // has already replaced it).
-void InvalidateSet(SetKind kind, int staleId) {
+void InvalidateSet(SetKind kind, int staleId)
+{
     int expected = staleId;
-    __atomic_compare_exchange_n(Info(kind).var, &expected, -1, false, __ATOMIC_ACQ_REL,
-                                __ATOMIC_ACQUIRE);
+    __atomic_compare_exchange_n(
+        Info(kind).var, &expected, -1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
 }
 
-enum WaitResult { kWaitOk, kWaitRemoved, kWaitNoMemory, kWaitFailed };
+enum WaitResult {
+    kWaitOk,
+    kWaitRemoved,
+    kWaitNoMemory,
+    kWaitFailed
+};
 
-WaitResult TimedWait(int id, int number) {
+WaitResult TimedWait(int id, int number)
+{
     struct sembuf op;
     op.sem_num = static_cast<unsigned short>(number);
     op.sem_op = -1;
@@ -128,7 +150,8 @@ WaitResult TimedWait(int id, int number) {
     }
 }
 
-bool Release(int id, int number) {
+bool Release(int id, int number)
+{
     if (id < 0)
         return false;
     struct sembuf op;
@@ -141,7 +164,8 @@ bool Release(int id, int number) {
 // 1: taken (the identifier goes to *entered); 0: no set can be had;
 // -1: the wait failed. A set removed under the waiter is obtained again and
 // waited on, a bounded number of times.
-int EnterSetSemaphore(SetKind kind, int number, int *entered, bool *noMemory) {
+int EnterSetSemaphore(SetKind kind, int number, int *entered, bool *noMemory)
+{
     for (int attempt = 0; attempt < 4; ++attempt) {
         int id = ObtainSet(kind);
         if (id < 0)
@@ -172,7 +196,8 @@ thread_local Held tApi[4] = {{0, -1}, {0, -1}, {0, -1}, {0, -1}};
 thread_local Held tSeg = {0, -1};
 
 // A forked child holds none of its parent's semaphores.
-void ForgetHeldInChild() {
+void ForgetHeldInChild()
+{
     gSelfPid.store(getpid(), std::memory_order_relaxed);
     for (Held &h : tApi)
         h = {0, -1};
@@ -180,7 +205,8 @@ void ForgetHeldInChild() {
 }
 [[maybe_unused]] const int gAtFork = pthread_atfork(nullptr, nullptr, &ForgetHeldInChild);
 
-bool EnterApiSemaphore(int number, bool hooks) {
+bool EnterApiSemaphore(int number, bool hooks)
+{
     if (LockOwnerIsSelf())
         return true;
     if (hooks)
@@ -200,7 +226,8 @@ bool EnterApiSemaphore(int number, bool hooks) {
     return true;
 }
 
-void LeaveApiSemaphore(int number, bool hooks) {
+void LeaveApiSemaphore(int number, bool hooks)
+{
     if (LockOwnerIsSelf())
         return;
     if (hooks)
@@ -221,7 +248,8 @@ struct Header {
     uint32_t firstFree;
 };
 
-bool ReadHeader(const uint8_t *base, Header &h) {
+bool ReadHeader(const uint8_t *base, Header &h)
+{
     h.capacity = ZeLoad32(base + kHdrHandleCapacity);
     h.highWater = ZeLoad32(base + kHdrHandleHighWater);
     h.tableOffset = ZeLoad32(base + kHdrHandleTableOffset);
@@ -231,17 +259,19 @@ bool ReadHeader(const uint8_t *base, Header &h) {
     // A capacity of 0 leaves the offset stale; it is not used then.
     if (h.capacity != 0 &&
         (h.tableOffset < kBlockSize ||
-         uint64_t(h.tableOffset) + uint64_t(h.capacity) * kHandleEntrySize > kSegmentSize))
+            uint64_t(h.tableOffset) + uint64_t(h.capacity) * kHandleEntrySize > kSegmentSize))
         return false;
     return true;
 }
 
-inline uint8_t *EntryAt(uint8_t *base, const Header &h, uint32_t index) {
+inline uint8_t *EntryAt(uint8_t *base, const Header &h, uint32_t index)
+{
     return base + h.tableOffset + index * kHandleEntrySize;
 }
 
 // The header of the attached segment; a corrupt one is call error 12.
-bool ReadHeaderChecked(const uint8_t *base, Header &h) {
+bool ReadHeaderChecked(const uint8_t *base, Header &h)
+{
     if (ReadHeader(base, h))
         return true;
     SetCallError(ZEB_ERR_NO_MEMORY);
@@ -250,7 +280,8 @@ bool ReadHeaderChecked(const uint8_t *base, Header &h) {
 
 // The entry of a handle below the high water mark, or null (not attached,
 // corrupt header, out of range). Takes no lock.
-uint8_t *EntryOf(uint32_t handle) {
+uint8_t *EntryOf(uint32_t handle)
+{
     uint8_t *base = Base();
     Header h;
     if (!base || !ReadHeader(base, h))
@@ -260,33 +291,41 @@ uint8_t *EntryOf(uint32_t handle) {
 }
 
 // The entry of a handle in use, or null.
-uint8_t *UsedEntryOf(uint32_t handle) {
+uint8_t *UsedEntryOf(uint32_t handle)
+{
     uint8_t *entry = EntryOf(handle);
     return entry && ZeLoad32(entry) != kHandleFree ? entry : nullptr;
 }
 
-inline uint16_t Link(const uint8_t *base, uint32_t block) { return ZeLoad16(base + block * kBlockSize); }
-inline void SetLink(uint8_t *base, uint32_t block, uint32_t v) {
+inline uint16_t Link(const uint8_t *base, uint32_t block)
+{
+    return ZeLoad16(base + block * kBlockSize);
+}
+inline void SetLink(uint8_t *base, uint32_t block, uint32_t v)
+{
     ZeStore16(base + block * kBlockSize, static_cast<uint16_t>(v));
 }
 
-void Format(uint8_t *base) {
+void Format(uint8_t *base)
+{
     memset(base, 0, kSegmentSize);
     for (uint32_t b = 1; b < kBlockCount; ++b)
         SetLink(base, b, 1);
 }
 
-bool PlainlyUnformatted(const uint8_t *base) {
+bool PlainlyUnformatted(const uint8_t *base)
+{
     return ZeLoad32(base + kHdrHandleCapacity) == 0 && ZeLoad32(base + kHdrFirstFreeBlock) == 0 &&
-           Link(base, 1) == 0;
+        Link(base, 1) == 0;
 }
 
 // Walks the data blocks in address order, free areas (from the chain) and
 // used runs (from their first links) in turn. onFree(start, length,
 // lastLink, previousAreaLast) and onUsed(start, n, previousAreaLast,
 // nextFree) return false to stop. False when the segment is inconsistent.
-template <class OnFree, class OnUsed>
-bool WalkSegment(const uint8_t *base, OnFree onFree, OnUsed onUsed) {
+template<class OnFree, class OnUsed>
+bool WalkSegment(const uint8_t *base, OnFree onFree, OnUsed onUsed)
+{
     uint64_t nextFree = uint64_t(ZeLoad32(base + kHdrFirstFreeBlock)) + 1;
     uint32_t b = 1;
     uint32_t prevLast = 0; // 0: none (the chain's head is the header field)
@@ -324,7 +363,8 @@ bool WalkSegment(const uint8_t *base, OnFree onFree, OnUsed onUsed) {
     return true;
 }
 
-void *AllocBlocks(uint32_t size, bool *corrupt) {
+void *AllocBlocks(uint32_t size, bool *corrupt)
+{
     uint8_t *base = gpbSharedMem;
     uint64_t n = (uint64_t(size) + 2 + kBlockSize - 1) / kBlockSize;
     if (n > kBlockCount - 1)
@@ -363,7 +403,8 @@ void *AllocBlocks(uint32_t size, bool *corrupt) {
     return base + start * kBlockSize + 2;
 }
 
-void FreeBlocks(void *address, bool *corrupt) {
+void FreeBlocks(void *address, bool *corrupt)
+{
     uint8_t *base = gpbSharedMem;
     uintptr_t a = reinterpret_cast<uintptr_t>(address);
     uintptr_t b0 = reinterpret_cast<uintptr_t>(base);
@@ -409,7 +450,8 @@ void FreeBlocks(void *address, bool *corrupt) {
 }
 
 // Detaches; true when this removed the segment (no process attached).
-bool Detach() {
+bool Detach()
+{
     uint8_t *base = Base();
     if (!base)
         return false;
@@ -451,7 +493,8 @@ constexpr uint32_t kRemoteSlots = 65535;
 RemoteSystemSlot *gpRmtSys = nullptr;
 pthread_mutex_t gRmtMutex = PTHREAD_MUTEX_INITIALIZER;
 
-RemoteSystemSlot *RemoteTable() {
+RemoteSystemSlot *RemoteTable()
+{
     if (!gpRmtSys)
         gpRmtSys = static_cast<RemoteSystemSlot *>(calloc(kRemoteSlots, sizeof(RemoteSystemSlot)));
     return gpRmtSys;
@@ -459,13 +502,15 @@ RemoteSystemSlot *RemoteTable() {
 
 } // namespace
 
-key_t GetIpcKey(char letter) {
+key_t GetIpcKey(char letter)
+{
     return letter == 'M' ? key_t(0x41076D05) : key_t(0x41076CB8 + letter);
 }
 
 // ------------------------------------------------------------ semaphores
 
-bool CreateSemaphoreSet(int *idVariable, key_t *keyVariable, int count, int mode) {
+bool CreateSemaphoreSet(int *idVariable, key_t *keyVariable, int count, int mode)
+{
     if (LoadInt(idVariable) >= 0)
         return true;
     int id = semget(*keyVariable, count, mode);
@@ -489,7 +534,8 @@ bool CreateSemaphoreSet(int *idVariable, key_t *keyVariable, int count, int mode
     return true;
 }
 
-void RemoveSemaphoreSet(int *idVariable) {
+void RemoveSemaphoreSet(int *idVariable)
+{
     int old = LoadInt(idVariable);
     if (old == -1)
         return;
@@ -500,10 +546,17 @@ void RemoveSemaphoreSet(int *idVariable) {
         StoreInt(idVariable, -1);
 }
 
-int GetSharedMemSemaphores() { return ObtainSet(kSetA); }
-int GetApiSemaphores() { return ObtainSet(kApiSet); }
+int GetSharedMemSemaphores()
+{
+    return ObtainSet(kSetA);
+}
+int GetApiSemaphores()
+{
+    return ObtainSet(kApiSet);
+}
 
-void CheckSemaphores() {
+void CheckSemaphores()
+{
     for (SetKind kind : {kSetA, kApiSet}) {
         int id = LoadInt(Info(kind).var);
         if (id >= 0 && semctl(id, 0, GETVAL) == -1)
@@ -512,12 +565,17 @@ void CheckSemaphores() {
     }
 }
 
-int GetSemaphoreValue(int set, int number) { return set < 0 ? -1 : semctl(set, number, GETVAL); }
-pid_t GetSemaphoreLastPid(int set, int number) {
+int GetSemaphoreValue(int set, int number)
+{
+    return set < 0 ? -1 : semctl(set, number, GETVAL);
+}
+pid_t GetSemaphoreLastPid(int set, int number)
+{
     return set < 0 ? -1 : pid_t(semctl(set, number, GETPID));
 }
 
-int GetSharedMemAttachCount() {
+int GetSharedMemAttachCount()
+{
     int id = LoadInt(&gSharedMemID);
     struct shmid_ds ds;
     if (id < 0 || shmctl(id, IPC_STAT, &ds) != 0)
@@ -525,7 +583,8 @@ int GetSharedMemAttachCount() {
     return int(ds.shm_nattch);
 }
 
-bool EnterSemaphore(int set, int number) {
+bool EnterSemaphore(int set, int number)
+{
     if (set < 0)
         return false;
     WaitResult r = TimedWait(set, number);
@@ -534,9 +593,13 @@ bool EnterSemaphore(int set, int number) {
     return r == kWaitOk;
 }
 
-bool LeaveSemaphore(int set, int number) { return Release(set, number); }
+bool LeaveSemaphore(int set, int number)
+{
+    return Release(set, number);
+}
 
-void SleepMicroseconds(unsigned count) {
+void SleepMicroseconds(unsigned count)
+{
     if (count < 10)
         sched_yield();
     else
@@ -545,29 +608,42 @@ void SleepMicroseconds(unsigned count) {
 
 // ----------------------------------------------------------------- locks
 
-bool EnterApiLock(int mode) { return EnterApiSemaphore(0, mode == 1); }
-void LeaveApiLock(int mode) { LeaveApiSemaphore(0, mode == 1); }
+bool EnterApiLock(int mode)
+{
+    return EnterApiSemaphore(0, mode == 1);
+}
+void LeaveApiLock(int mode)
+{
+    LeaveApiSemaphore(0, mode == 1);
+}
 
-bool EnterApiLockForQuery(int number) {
+bool EnterApiLockForQuery(int number)
+{
     if (number < 0 || number > 3)
         return false;
     return EnterApiSemaphore(number, false);
 }
 
-void LeaveApiLockForQuery(int number) {
+void LeaveApiLockForQuery(int number)
+{
     if (number >= 0 && number <= 3)
         LeaveApiSemaphore(number, false);
 }
 
-void LeaveApiLockIfHeld(int skip) {
+void LeaveApiLockIfHeld(int skip)
+{
     if (skip)
         return;
     LeaveApiSemaphore(0, true);
 }
 
-bool ApiLockHeldByThisThread() { return tApi[0].depth > 0 || LockOwnerIsSelf(); }
+bool ApiLockHeldByThisThread()
+{
+    return tApi[0].depth > 0 || LockOwnerIsSelf();
+}
 
-bool EnterSharedMemAccessGlobal() {
+bool EnterSharedMemAccessGlobal()
+{
     Held &h = tSeg;
     if (h.depth > 0) {
         ++h.depth;
@@ -584,7 +660,8 @@ bool EnterSharedMemAccessGlobal() {
     return true;
 }
 
-void LeaveSharedMemAccessGlobal() {
+void LeaveSharedMemAccessGlobal()
+{
     Held &h = tSeg;
     if (h.depth == 0 || --h.depth > 0)
         return;
@@ -592,11 +669,15 @@ void LeaveSharedMemAccessGlobal() {
     h.set = -1;
 }
 
-bool SegmentLockHeldByThisThread() { return tSeg.depth > 0; }
+bool SegmentLockHeldByThisThread()
+{
+    return tSeg.depth > 0;
+}
 
 // --------------------------------------------------------------- segment
 
-bool AttachSharedMem() {
+bool AttachSharedMem()
+{
     if (Base())
         return true;
     if (ProcessEnded()) {
@@ -625,9 +706,13 @@ bool AttachSharedMem() {
     return true;
 }
 
-void DetachSharedMem() { Detach(); }
+void DetachSharedMem()
+{
+    Detach();
+}
 
-void *AllocSharedBlocks(uint32_t size) {
+void *AllocSharedBlocks(uint32_t size)
+{
     if (!Base() && !AttachSharedMem()) {
         StoreLastError(ZEB_ERR_NO_MEMORY);
         return nullptr;
@@ -642,7 +727,8 @@ void *AllocSharedBlocks(uint32_t size) {
     return p;
 }
 
-void FreeSharedBlocks(void *address) {
+void FreeSharedBlocks(void *address)
+{
     if (!Base() && !AttachSharedMem())
         return;
     bool corrupt = false;
@@ -651,32 +737,60 @@ void FreeSharedBlocks(void *address) {
         SetCallError(ZEB_ERR_NO_MEMORY);
 }
 
-uint8_t *SharedMemPointer(uint32_t offset) {
+uint8_t *SharedMemPointer(uint32_t offset)
+{
     uint8_t *base = Base();
     return base && offset < kSegmentSize ? base + offset : nullptr;
 }
 
-bool SharedMemContains(const void *p, size_t len) {
+bool SharedMemContains(const void *p, size_t len)
+{
     uintptr_t base = reinterpret_cast<uintptr_t>(Base());
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     return base != 0 && a >= base && len <= kSegmentSize && a - base <= kSegmentSize - len;
 }
 
-bool SharedSegmentCorrupt() {
+bool SharedSegmentCorrupt()
+{
     uint8_t *base = Base();
     Header h;
     return base && !ReadHeader(base, h);
 }
 
-uint32_t GetHandleCapacity() { return Base() ? ZeLoad32(Base() + kHdrHandleCapacity) : 0; }
-uint32_t GetHandleHighWater() { return Base() ? ZeLoad32(Base() + kHdrHandleHighWater) : 0; }
-uint32_t GetFirstFreeBlock() { return Base() ? ZeLoad32(Base() + kHdrFirstFreeBlock) : 0; }
-void SetHandleCapacity(uint32_t v) { if (Base()) ZeStore32(Base() + kHdrHandleCapacity, v); }
-void SetHandleHighWater(uint32_t v) { if (Base()) ZeStore32(Base() + kHdrHandleHighWater, v); }
-void SetFirstFreeBlock(uint32_t v) { if (Base()) ZeStore32(Base() + kHdrFirstFreeBlock, v); }
-void IncHandleHighWater() { SetHandleHighWater(GetHandleHighWater() + 1); }
+uint32_t GetHandleCapacity()
+{
+    return Base() ? ZeLoad32(Base() + kHdrHandleCapacity) : 0;
+}
+uint32_t GetHandleHighWater()
+{
+    return Base() ? ZeLoad32(Base() + kHdrHandleHighWater) : 0;
+}
+uint32_t GetFirstFreeBlock()
+{
+    return Base() ? ZeLoad32(Base() + kHdrFirstFreeBlock) : 0;
+}
+void SetHandleCapacity(uint32_t v)
+{
+    if (Base())
+        ZeStore32(Base() + kHdrHandleCapacity, v);
+}
+void SetHandleHighWater(uint32_t v)
+{
+    if (Base())
+        ZeStore32(Base() + kHdrHandleHighWater, v);
+}
+void SetFirstFreeBlock(uint32_t v)
+{
+    if (Base())
+        ZeStore32(Base() + kHdrFirstFreeBlock, v);
+}
+void IncHandleHighWater()
+{
+    SetHandleHighWater(GetHandleHighWater() + 1);
+}
 
-uint8_t *GetHandleTable() {
+uint8_t *GetHandleTable()
+{
     uint8_t *base = Base();
     Header h;
     if (!base || !ReadHeader(base, h) || h.capacity == 0)
@@ -684,7 +798,8 @@ uint8_t *GetHandleTable() {
     return base + h.tableOffset;
 }
 
-uint8_t *GetFirstFreeBlockAddress() {
+uint8_t *GetFirstFreeBlockAddress()
+{
     uint32_t ffb = GetFirstFreeBlock();
     if (ffb >= kBlockCount - 1)
         return nullptr;
@@ -693,7 +808,8 @@ uint8_t *GetFirstFreeBlockAddress() {
 
 // ---------------------------------------------------------- remote slots
 
-uintptr_t GetRemoteSystem(const uint32_t *index) {
+uintptr_t GetRemoteSystem(const uint32_t *index)
+{
     if (!index)
         return 0;
     uint32_t i = *index;
@@ -706,7 +822,8 @@ uintptr_t GetRemoteSystem(const uint32_t *index) {
     return v;
 }
 
-void *LookUpRemoteSystem(uint32_t index) {
+void *LookUpRemoteSystem(uint32_t index)
+{
     if (index == 0 || index > 0xFFFE)
         return nullptr;
     pthread_mutex_lock(&gRmtMutex);
@@ -716,7 +833,8 @@ void *LookUpRemoteSystem(uint32_t index) {
     return v;
 }
 
-uint32_t AddRemoteSystem(uintptr_t value) {
+uint32_t AddRemoteSystem(uintptr_t value)
+{
     uint32_t found = 0;
     pthread_mutex_lock(&gRmtMutex);
     if (RemoteSystemSlot *t = RemoteTable()) {
@@ -733,7 +851,8 @@ uint32_t AddRemoteSystem(uintptr_t value) {
     return found;
 }
 
-void RemoveRemoteSystem(uintptr_t value) {
+void RemoveRemoteSystem(uintptr_t value)
+{
     pthread_mutex_lock(&gRmtMutex);
     if (RemoteSystemSlot *t = RemoteTable()) {
         for (uint32_t i = 1; i < kRemoteSlots; ++i) {
@@ -747,7 +866,8 @@ void RemoveRemoteSystem(uintptr_t value) {
     pthread_mutex_unlock(&gRmtMutex);
 }
 
-void FreeRemoteSystems() {
+void FreeRemoteSystems()
+{
     pthread_mutex_lock(&gRmtMutex);
     free(gpRmtSys);
     gpRmtSys = nullptr;
@@ -756,7 +876,8 @@ void FreeRemoteSystems() {
 
 // ---------------------------------------------------------- handle table
 
-void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle) {
+void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle)
+{
     if (handle)
         *handle = 0;
     SegmentLockScope lock;
@@ -818,22 +939,24 @@ void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle) {
     uint8_t *entry = EntryAt(base, h, i);
     uint32_t dataOffset = 0;
     if (data)
-        dataOffset = uint32_t(reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(base));
+        dataOffset =
+            uint32_t(reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(base));
     ZeStore32(entry, type);
     // A reused entry must not keep the offset of its previous data.
     ZeStore32(entry + 4, dataOffset);
     // A block still listed here lost its entry to someone else's write (or
     // belongs to the parent of this forked process): its handle is dead.
-    free(gMemBlocks[i].exchange(type == kHandleMemory ? static_cast<uint8_t *>(data) : nullptr,
-                                std::memory_order_acq_rel));
+    free(gMemBlocks[i].exchange(
+        type == kHandleMemory ? static_cast<uint8_t *>(data) : nullptr, std::memory_order_acq_rel));
     gOwnerPid[i].store(SelfPid(), std::memory_order_relaxed);
-    gOwned[i] = type == kHandleMemory ? Owned{0, 0} : Owned{type, dataOffset};
+    gOwned[i] = type == kHandleMemory ? Owned {0, 0} : Owned {type, dataOffset};
     if (handle)
         *handle = i + kHandleBase;
     return data ? data : entry;
 }
 
-void *GetHandleData(uint32_t handle) {
+void *GetHandleData(uint32_t handle)
+{
     SegmentLockScope lock;
     if (!lock.held() || !AttachSharedMem())
         return nullptr;
@@ -852,24 +975,28 @@ void *GetHandleData(uint32_t handle) {
         return MemBlockOf(handle);
     uint32_t offset = ZeLoad32(entry + 4);
     uint32_t need = type == kHandleSubsystem ? uint32_t(sizeof(SubSystemRecord)) : 1;
-    if ((type == kHandleSubsystem && offset < kBlockSize) || uint64_t(offset) + need > kSegmentSize) {
+    if ((type == kHandleSubsystem && offset < kBlockSize) ||
+        uint64_t(offset) + need > kSegmentSize) {
         SetCallError(ZEB_ERR_NO_MEMORY);
         return nullptr;
     }
     return base + offset;
 }
 
-uint32_t GetHandleType(uint32_t handle) {
+uint32_t GetHandleType(uint32_t handle)
+{
     uint8_t *entry = EntryOf(handle);
     return entry ? ZeLoad32(entry) : 0;
 }
 
-uint32_t GetHandleDataOffset(uint32_t handle) {
+uint32_t GetHandleDataOffset(uint32_t handle)
+{
     uint8_t *entry = UsedEntryOf(handle);
     return entry ? ZeLoad32(entry + 4) : 0;
 }
 
-void SetHandleDataOffset(uint32_t handle, uint32_t offset) {
+void SetHandleDataOffset(uint32_t handle, uint32_t offset)
+{
     uint8_t *entry = UsedEntryOf(handle);
     if (!entry)
         return;
@@ -879,15 +1006,17 @@ void SetHandleDataOffset(uint32_t handle, uint32_t offset) {
         gOwned[index].dataOffset = offset;
 }
 
-bool HandleOwnedByThisProcess(uint32_t handle) {
+bool HandleOwnedByThisProcess(uint32_t handle)
+{
     uint32_t index = handle - kHandleBase;
     if (index >= kMaxHandles)
         return false;
     return gOwnerPid[index].load(std::memory_order_relaxed) == SelfPid() &&
-           (gOwned[index].type != 0 || gMemBlocks[index].load(std::memory_order_acquire) != nullptr);
+        (gOwned[index].type != 0 || gMemBlocks[index].load(std::memory_order_acquire) != nullptr);
 }
 
-uint8_t *MemBlockOf(uint32_t handle) {
+uint8_t *MemBlockOf(uint32_t handle)
+{
     uint32_t index = handle - kHandleBase;
     if (index >= kMaxHandles)
         return nullptr;
@@ -895,13 +1024,15 @@ uint8_t *MemBlockOf(uint32_t handle) {
     return block && gOwnerPid[index].load(std::memory_order_relaxed) == SelfPid() ? block : nullptr;
 }
 
-void DropMemBlock(uint32_t handle) {
+void DropMemBlock(uint32_t handle)
+{
     uint32_t index = handle - kHandleBase;
     if (index < kMaxHandles && gOwnerPid[index].load(std::memory_order_relaxed) == SelfPid())
         free(gMemBlocks[index].exchange(nullptr, std::memory_order_acq_rel));
 }
 
-void FreeHandle(uint32_t handle) {
+void FreeHandle(uint32_t handle)
+{
     SegmentLockScope lock;
     if (!lock.held())
         return;
@@ -944,7 +1075,8 @@ void FreeHandle(uint32_t handle) {
         if (c == 0) {
             FreeBlocks(EntryAt(base, h, 0), &corrupt);
             ZeStore32(base + kHdrHandleCapacity, 0); // the offset stays stale
-        } else if (auto *run = static_cast<uint8_t *>(AllocBlocks(c * kHandleEntrySize, &corrupt))) {
+        } else if (auto *run =
+                       static_cast<uint8_t *>(AllocBlocks(c * kHandleEntrySize, &corrupt))) {
             memcpy(run, EntryAt(base, h, 0), c * kHandleEntrySize);
             FreeBlocks(EntryAt(base, h, 0), &corrupt);
             ZeStore32(base + kHdrHandleTableOffset, uint32_t(run - base));
@@ -955,7 +1087,8 @@ void FreeHandle(uint32_t handle) {
         SetCallError(ZEB_ERR_NO_MEMORY);
 }
 
-void ReleaseAllHandles() {
+void ReleaseAllHandles()
+{
     if (!Base())
         return;
     // Only what this process made: a forked child leaves its parent's

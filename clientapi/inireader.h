@@ -17,12 +17,12 @@ constexpr std::size_t kMaxProfileSize = 0xFFFE;
 // and the list in one more NUL when room is left. Values and defaults are cut
 // to size - 1 characters. The result counts the bytes (lists) or characters
 // (values) written; a size of 0 writes nothing and gives 0.
-std::size_t ReadIniString(const char* section, const char* key, const char* def, char* dest,
-                          std::size_t size, const char* path);
+std::size_t ReadIniString(const char *section, const char *key, const char *def, char *dest,
+    std::size_t size, const char *path);
 
 // Frees the cache; the next read loads the file again.
 void DropIniCache();
 
-}  // namespace ze
+} // namespace ze
 
 #endif

@@ -64,14 +64,30 @@ void SetHandleCapacity(uint32_t v);
 void SetHandleHighWater(uint32_t v);
 void SetFirstFreeBlock(uint32_t v);
 void IncHandleHighWater();
-uint8_t *GetHandleTable();   // null when not attached or out of bounds
+uint8_t *GetHandleTable(); // null when not attached or out of bounds
 uint8_t *GetFirstFreeBlockAddress();
 
 // Unaligned-safe access to shared bytes.
-inline uint32_t ZeLoad32(const void *p) { uint32_t v; memcpy(&v, p, 4); return v; }
-inline void ZeStore32(void *p, uint32_t v) { memcpy(p, &v, 4); }
-inline uint16_t ZeLoad16(const void *p) { uint16_t v; memcpy(&v, p, 2); return v; }
-inline void ZeStore16(void *p, uint16_t v) { memcpy(p, &v, 2); }
+inline uint32_t ZeLoad32(const void *p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+inline void ZeStore32(void *p, uint32_t v)
+{
+    memcpy(p, &v, 4);
+}
+inline uint16_t ZeLoad16(const void *p)
+{
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
+inline void ZeStore16(void *p, uint16_t v)
+{
+    memcpy(p, &v, 2);
+}
 
 // ------------------------------------------------------ semaphore sets
 
@@ -83,7 +99,7 @@ int GetApiSemaphores();       // identifier, or -1
 bool CreateSemaphoreSet(int *idVariable, key_t *keyVariable, int count, int mode);
 void RemoveSemaphoreSet(int *idVariable);
 void CheckSemaphores();
-int GetSemaphoreValue(int set, int number);    // -1 on failure
+int GetSemaphoreValue(int set, int number);     // -1 on failure
 pid_t GetSemaphoreLastPid(int set, int number); // -1 on failure
 int GetSharedMemAttachCount();                  // -1 on failure
 
@@ -115,7 +131,7 @@ bool SegmentLockHeldByThisThread();
 
 // Scoped forms.
 class ApiMutexScope {
-  public:
+public:
     ApiMutexScope() { pthread_mutex_lock(&api_mutex); }
     ~ApiMutexScope() { pthread_mutex_unlock(&api_mutex); }
     ApiMutexScope(const ApiMutexScope &) = delete;
@@ -123,13 +139,18 @@ class ApiMutexScope {
 };
 
 class ApiLockScope {
-  public:
+public:
     ApiLockScope() : held_(EnterApiLock(1)) {}
-    ~ApiLockScope() { if (held_) LeaveApiLock(1); }
+    ~ApiLockScope()
+    {
+        if (held_)
+            LeaveApiLock(1);
+    }
     bool held() const { return held_; }
     ApiLockScope(const ApiLockScope &) = delete;
     ApiLockScope &operator=(const ApiLockScope &) = delete;
-  private:
+
+private:
     bool held_;
 };
 
@@ -137,24 +158,39 @@ class ApiLockScope {
 // false the function must return its failure value at once after
 // FailWithoutLock() (the call context is not ours then).
 class ApiFrame {
-  public:
-    ApiFrame() { pthread_mutex_lock(&api_mutex); held_ = EnterApiLock(1); }
-    ~ApiFrame() { if (held_) LeaveApiLock(1); pthread_mutex_unlock(&api_mutex); }
+public:
+    ApiFrame()
+    {
+        pthread_mutex_lock(&api_mutex);
+        held_ = EnterApiLock(1);
+    }
+    ~ApiFrame()
+    {
+        if (held_)
+            LeaveApiLock(1);
+        pthread_mutex_unlock(&api_mutex);
+    }
     bool held() const { return held_; }
     ApiFrame(const ApiFrame &) = delete;
     ApiFrame &operator=(const ApiFrame &) = delete;
-  private:
+
+private:
     bool held_;
 };
 
 class SegmentLockScope {
-  public:
+public:
     SegmentLockScope() : held_(EnterSharedMemAccessGlobal()) {}
-    ~SegmentLockScope() { if (held_) LeaveSharedMemAccessGlobal(); }
+    ~SegmentLockScope()
+    {
+        if (held_)
+            LeaveSharedMemAccessGlobal();
+    }
     bool held() const { return held_; }
     SegmentLockScope(const SegmentLockScope &) = delete;
     SegmentLockScope &operator=(const SegmentLockScope &) = delete;
-  private:
+
+private:
     bool held_;
 };
 
@@ -197,7 +233,7 @@ static_assert(offsetof(SubSystemRecord, remoteSlot) == 40, "layout");
 // the segment); the handle goes to *handle (0 on failure, call error 2, or
 // 12 for a corrupt segment). Size 0: the entry's address, dataOffset 0.
 void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle);
-void *GetHandleData(uint32_t handle);  // null when not valid
+void *GetHandleData(uint32_t handle);    // null when not valid
 uint32_t GetHandleType(uint32_t handle); // 0 when not valid or not attached; no lock
 uint32_t GetHandleDataOffset(uint32_t handle);
 void SetHandleDataOffset(uint32_t handle, uint32_t offset);
@@ -228,15 +264,15 @@ struct AsyncAction {
 
 struct CallContext {
     uint32_t subsystemFlags = 0;
-    int32_t callError = 0;        // -1: accepted asynchronously by the network side
+    int32_t callError = 0; // -1: accepted asynchronously by the network side
     uint32_t effectiveFlags = 0;
     uint32_t defaultFlagMask = 0xFFFFFFFFu;
     uint32_t baseFlags = 0;
-    int32_t portNumber = -1;      // the port functions' selected port
+    int32_t portNumber = -1; // the port functions' selected port
     int32_t portSelection = -1;
     AsyncAction *pendingAction = nullptr;
     bool isAsynchronous = false;
-    uint32_t handle = 0;          // what the network side receives
+    uint32_t handle = 0; // what the network side receives
     const SubSystemRecord *record = nullptr;
     uint8_t level = 0;
     void *remoteSystem = nullptr;
@@ -248,8 +284,14 @@ extern SubSystemRecord gsysZedLocal; // handle 1
 void ResetCallContext();
 bool BeginCall(uint32_t flags);
 bool BeginHandleCall(uint32_t handle, uint32_t flags);
-inline void SetCallError(int32_t e) { gctxCall.callError = e; }
-inline int32_t CallError() { return gctxCall.callError; }
+inline void SetCallError(int32_t e)
+{
+    gctxCall.callError = e;
+}
+inline int32_t CallError()
+{
+    return gctxCall.callError;
+}
 
 int32_t EndCallBool();
 uint32_t EndCallValue(uint32_t value);
@@ -285,20 +327,24 @@ constexpr uint32_t kNoCapacityLimit = 0xFFFFFFFFu;
 // (kNoCapacityLimit for a plain address). A value in that range that is not
 // this process's memory handle: call error 1, false.
 bool ResolveMemHandle(void **address, uint32_t *capacity = nullptr);
-template <class T> inline bool ResolveMemHandle(T **address, uint32_t *capacity = nullptr) {
+template<class T> inline bool ResolveMemHandle(T **address, uint32_t *capacity = nullptr)
+{
     void *p = const_cast<void *>(static_cast<const void *>(*address));
     bool ok = ResolveMemHandle(&p, capacity);
     *address = static_cast<T *>(p);
     return ok;
 }
-inline uint32_t ClampLength(uint32_t length, uint32_t capacity) {
+inline uint32_t ClampLength(uint32_t length, uint32_t capacity)
+{
     return length < capacity ? length : capacity;
 }
 // A buffer argument after memory-handle resolution, with its length clamped
 // to what a memory handle really holds.
-template <class T> inline bool ResolveBuffer(T *&buffer, uint32_t &length) {
+template<class T> inline bool ResolveBuffer(T *&buffer, uint32_t &length)
+{
     uint32_t capacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&buffer, &capacity)) return false;
+    if (!ResolveMemHandle(&buffer, &capacity))
+        return false;
     length = ClampLength(length, capacity);
     return true;
 }

@@ -13,15 +13,20 @@ namespace {
 constexpr uint32_t kMaxLength = 65500;
 constexpr uintptr_t kHandleValueLimit = 65536; // no user address lies this low
 
-inline uint8_t *OwnBlock(uint32_t handle) {
+inline uint8_t *OwnBlock(uint32_t handle)
+{
     uint8_t *block = MemBlockOf(handle);
     return block && GetHandleType(handle) == kHandleMemory ? block : nullptr;
 }
 
-inline uint32_t Capacity(const uint8_t *block) { return ZeLoad16(block); }
+inline uint32_t Capacity(const uint8_t *block)
+{
+    return ZeLoad16(block);
+}
 
 // Frees one of this process's memory handles; the caller holds the API lock.
-bool FreeOwnMemHandle(uint32_t handle) {
+bool FreeOwnMemHandle(uint32_t handle)
+{
     if (!OwnBlock(handle))
         return false;
     {
@@ -33,19 +38,25 @@ bool FreeOwnMemHandle(uint32_t handle) {
     return true;
 }
 
-enum FreeResult { kFreed, kNotOurs, kNoLock };
+enum FreeResult {
+    kFreed,
+    kNotOurs,
+    kNoLock
+};
 
 // The shared steps of ZebFreeMem. A set that is gone shows in the lock steps
 // (they obtain it again or find none), so the "dead" test comes after them
 // and costs nothing otherwise. A failed wait frees nothing: another thread
 // of this process may be copying into the block under the lock.
-FreeResult FreeMemWithLocks(uint32_t handle) {
+FreeResult FreeMemWithLocks(uint32_t handle)
+{
     if (!EnterApiLock(1))
         return kNoLock;
     const bool ok = FreeOwnMemHandle(handle);
     LeaveApiLock(1);
     if (GetSharedMemSemaphores() < 0 && GetApiSemaphores() < 0) {
-        printf("(%d) sem (%d) ARE DEAD could not enter\t%s,%d\n", int(getpid()), -1, "memhandles", 193);
+        printf("(%d) sem (%d) ARE DEAD could not enter\t%s,%d\n", int(getpid()), -1, "memhandles",
+            193);
         fflush(stdout);
     }
     return ok ? kFreed : kNotOurs;
@@ -53,9 +64,13 @@ FreeResult FreeMemWithLocks(uint32_t handle) {
 
 } // namespace
 
-bool IsMemHandle(uint32_t value) { return OwnBlock(value) != nullptr; }
+bool IsMemHandle(uint32_t value)
+{
+    return OwnBlock(value) != nullptr;
+}
 
-bool ResolveMemHandle(void **address, uint32_t *capacity) {
+bool ResolveMemHandle(void **address, uint32_t *capacity)
+{
     uintptr_t value = reinterpret_cast<uintptr_t>(*address);
     if (value == 0 || value >= kHandleValueLimit) {
         if (capacity)
@@ -73,9 +88,13 @@ bool ResolveMemHandle(void **address, uint32_t *capacity) {
     return true;
 }
 
-bool ReleaseMemHandle(uint32_t handle) { return FreeMemWithLocks(handle) == kFreed; }
+bool ReleaseMemHandle(uint32_t handle)
+{
+    return FreeMemWithLocks(handle) == kFreed;
+}
 
-ZE_API uint32_t ZebAllocMem(uint32_t, uint32_t length) {
+ZE_API uint32_t ZebAllocMem(uint32_t, uint32_t length)
+{
     ApiLockScope lock;
     if (!lock.held()) {
         FailWithoutLock();
@@ -98,7 +117,8 @@ ZE_API uint32_t ZebAllocMem(uint32_t, uint32_t length) {
     return handle;
 }
 
-ZE_API ZebBool ZebFreeMem(uint32_t handle) {
+ZE_API ZebBool ZebFreeMem(uint32_t handle)
+{
     switch (FreeMemWithLocks(handle)) {
     case kFreed:
         return 1;
@@ -117,7 +137,8 @@ namespace {
 // The body of ZebWriteMem and ZebReadMem: `other` is the source or the
 // destination (an address or a memory handle); the copy is bounded by the
 // length and by both blocks' capacities.
-uint32_t CopyMem(uint32_t handle, void *other, uint32_t length, bool intoBlock) {
+uint32_t CopyMem(uint32_t handle, void *other, uint32_t length, bool intoBlock)
+{
     ApiLockScope lock;
     if (!lock.held()) {
         FailWithoutLock();
@@ -150,10 +171,12 @@ uint32_t CopyMem(uint32_t handle, void *other, uint32_t length, bool intoBlock) 
 
 } // namespace
 
-ZE_API uint32_t ZebWriteMem(uint32_t handle, const void *source, uint32_t length) {
+ZE_API uint32_t ZebWriteMem(uint32_t handle, const void *source, uint32_t length)
+{
     return CopyMem(handle, const_cast<void *>(source), length, true);
 }
 
-ZE_API uint32_t ZebReadMem(uint32_t handle, void *destination, uint32_t length) {
+ZE_API uint32_t ZebReadMem(uint32_t handle, void *destination, uint32_t length)
+{
     return CopyMem(handle, destination, length, false);
 }

@@ -10,43 +10,50 @@ namespace ze {
 namespace {
 
 // `maxSub` is the highest sub-function the query accepts.
-uint32_t QueryNet(net::NetQueryKind kind, uint32_t maxSub, uint32_t handle, uint32_t flags, uint32_t selector1,
-                  uint32_t selector2, void *buffer, uint32_t length) {
-  ApiFrame frame;
-  if (!frame.held()) {
-    FailWithoutLock();
-    return 0;
-  }
-  ResetCallContext();
-  // BeginHandleCall would clear this failure: finish at once.
-  if (length != 0 && !ResolveBuffer(buffer, length)) return EndCallLength(0);
-  if (!BeginHandleCall(handle, flags)) return EndCallLength(0);
-  if ((flags & ZEB_SUBFUNCTION_MASK) > maxSub) {
-    SetCallError(ZEB_ERR_NOT_SUPPORTED);
-    return EndCallLength(0);
-  }
-  if (!(gctxCall.subsystemFlags & 2) || !(gctxCall.effectiveFlags & ZEB_FLAG_OFFSETS) || (length && !buffer)) {
-    SetCallError(ZEB_ERR_INVALID_PARAM);
-    return EndCallLength(0);
-  }
-  return EndCallLength(net::QueryNet(kind, selector1, selector2, buffer, length));
+uint32_t QueryNet(net::NetQueryKind kind, uint32_t maxSub, uint32_t handle, uint32_t flags,
+    uint32_t selector1, uint32_t selector2, void *buffer, uint32_t length)
+{
+    ApiFrame frame;
+    if (!frame.held()) {
+        FailWithoutLock();
+        return 0;
+    }
+    ResetCallContext();
+    // BeginHandleCall would clear this failure: finish at once.
+    if (length != 0 && !ResolveBuffer(buffer, length))
+        return EndCallLength(0);
+    if (!BeginHandleCall(handle, flags))
+        return EndCallLength(0);
+    if ((flags & ZEB_SUBFUNCTION_MASK) > maxSub) {
+        SetCallError(ZEB_ERR_NOT_SUPPORTED);
+        return EndCallLength(0);
+    }
+    if (!(gctxCall.subsystemFlags & 2) || !(gctxCall.effectiveFlags & ZEB_FLAG_OFFSETS) ||
+        (length && !buffer)) {
+        SetCallError(ZEB_ERR_INVALID_PARAM);
+        return EndCallLength(0);
+    }
+    return EndCallLength(net::QueryNet(kind, selector1, selector2, buffer, length));
 }
 
-}  // namespace
-}  // namespace ze
+} // namespace
+} // namespace ze
 
 using namespace ze;
 
-ZE_API uint32_t ZemQueryNetServer(uint32_t handle, uint32_t flags, void *buffer, uint32_t length) {
-  return QueryNet(net::kNetServer, 0x10, handle, flags, 0, 0, buffer, length);
+ZE_API uint32_t ZemQueryNetServer(uint32_t handle, uint32_t flags, void *buffer, uint32_t length)
+{
+    return QueryNet(net::kNetServer, 0x10, handle, flags, 0, 0, buffer, length);
 }
 
-ZE_API uint32_t ZemQueryNetCluster(uint32_t handle, uint32_t flags, uint32_t selector, void *buffer,
-                                   uint32_t length) {
-  return QueryNet(net::kNetCluster, 0x10, handle, flags, selector, 0, buffer, length);
+ZE_API uint32_t ZemQueryNetCluster(
+    uint32_t handle, uint32_t flags, uint32_t selector, void *buffer, uint32_t length)
+{
+    return QueryNet(net::kNetCluster, 0x10, handle, flags, selector, 0, buffer, length);
 }
 
-ZE_API uint32_t ZemQueryNetUser(uint32_t handle, uint32_t flags, uint32_t selector1, uint32_t selector2,
-                                void *buffer, uint32_t length) {
-  return QueryNet(net::kNetUser, 0x00, handle, flags, selector1, selector2, buffer, length);
+ZE_API uint32_t ZemQueryNetUser(uint32_t handle, uint32_t flags, uint32_t selector1,
+    uint32_t selector2, void *buffer, uint32_t length)
+{
+    return QueryNet(net::kNetUser, 0x00, handle, flags, selector1, selector2, buffer, length);
 }

@@ -18,15 +18,15 @@ namespace ze {
 bool ResolvePortArg(uint32_t flags, const char *port, PortArg &arg, bool &unterminated);
 
 uint32_t ShapeEnumPorts(PortDriver &drv, uint32_t flags, char *buffer, uint32_t length, int &err);
-uint32_t ShapeQueryPort(PortDriver &drv, uint32_t flags, const PortArg &port, void *buffer, uint32_t length,
-                        int &err);
-bool ShapeSetPort(PortDriver &drv, uint32_t flags, const PortArg &port, const void *data, uint32_t length,
-                  int &err);
-uint32_t ShapeListPort(PortDriver &drv, uint32_t flags, const PortArg &port, void *buffer, uint32_t length,
-                       int &err);
-uint32_t ShapeListBox(PortDriver &drv, uint32_t flags, const PortArg &port, const ZebSerial &key, void *buffer,
-                      uint32_t length, int &err);
+uint32_t ShapeQueryPort(
+    PortDriver &drv, uint32_t flags, const PortArg &port, void *buffer, uint32_t length, int &err);
+bool ShapeSetPort(PortDriver &drv, uint32_t flags, const PortArg &port, const void *data,
+    uint32_t length, int &err);
+uint32_t ShapeListPort(
+    PortDriver &drv, uint32_t flags, const PortArg &port, void *buffer, uint32_t length, int &err);
+uint32_t ShapeListBox(PortDriver &drv, uint32_t flags, const PortArg &port, const ZebSerial &key,
+    void *buffer, uint32_t length, int &err);
 
-}  // namespace ze
+} // namespace ze
 
 #endif

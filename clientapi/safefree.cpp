@@ -3,7 +3,8 @@
 
 #include <stdlib.h>
 
-void FreeMemory(void *pointer) {
+void FreeMemory(void *pointer)
+{
     if (pointer)
         free(pointer);
 }

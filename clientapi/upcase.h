@@ -14,11 +14,11 @@ namespace ze {
 std::uintptr_t IbmCharUpper(std::uintptr_t value);
 
 // Upper-cases a-z in the n bytes at text; n of 0 or less changes nothing.
-int IbmCharUpperBuff(char* text, int n);
+int IbmCharUpperBuff(char *text, int n);
 
 // Compares n bytes after upper-casing each; -1, 0 or 1.
-int _memicmp(const void* a, const void* b, std::size_t n);
+int _memicmp(const void *a, const void *b, std::size_t n);
 
-}  // namespace ze
+} // namespace ze
 
 #endif

@@ -22,31 +22,31 @@ typedef int32_t ZebBool;
 #define ZEB_LOCAL_SUBSYSTEM 1u
 
 /* Flags word of the facade functions. */
-#define ZEB_FLAG_BY_NUMBER      0x00000008u /* port functions: port given by number */
-#define ZEB_SUBFUNCTION_MASK    0x000000F0u
-#define ZEB_LEVEL_MASK          0x0000FF00u
-#define ZEB_FLAG_UNSUPPORTED    0x00010000u /* refused with error 11 */
-#define ZEB_FLAG_ASYNC          0x00020000u
-#define ZEB_FLAG_NO_DEFAULTS    0x00040000u
+#define ZEB_FLAG_BY_NUMBER 0x00000008u /* port functions: port given by number */
+#define ZEB_SUBFUNCTION_MASK 0x000000F0u
+#define ZEB_LEVEL_MASK 0x0000FF00u
+#define ZEB_FLAG_UNSUPPORTED 0x00010000u /* refused with error 11 */
+#define ZEB_FLAG_ASYNC 0x00020000u
+#define ZEB_FLAG_NO_DEFAULTS 0x00040000u
 #ifndef ZEB_FLAG_OFFSETS
 #define ZEB_FLAG_OFFSETS 0x80000u
 #endif
 
 /* Error codes of the client runtime. */
-#define ZEB_OK                   0u
-#define ZEB_ERR_INVALID_HANDLE   1u
-#define ZEB_ERR_NO_MORE_HANDLES  2u
-#define ZEB_ERR_INVALID_PORT     3u
-#define ZEB_ERR_INVALID_PARAM    4u
-#define ZEB_ERR_AREA_TOO_SMALL   5u
-#define ZEB_ERR_NO_KEY           8u
-#define ZEB_ERR_NO_FUNCTION      9u
-#define ZEB_ERR_NOT_SUPPORTED    11u
-#define ZEB_ERR_NO_MEMORY        12u
-#define ZEB_ERR_LEVEL            14u
-#define ZEB_ERR_INVALID_ADDRESS  36u
-#define ZEB_ERR_COMMAND          37u
-#define ZEB_ERR_NOT_COMPLETED    64u
+#define ZEB_OK 0u
+#define ZEB_ERR_INVALID_HANDLE 1u
+#define ZEB_ERR_NO_MORE_HANDLES 2u
+#define ZEB_ERR_INVALID_PORT 3u
+#define ZEB_ERR_INVALID_PARAM 4u
+#define ZEB_ERR_AREA_TOO_SMALL 5u
+#define ZEB_ERR_NO_KEY 8u
+#define ZEB_ERR_NO_FUNCTION 9u
+#define ZEB_ERR_NOT_SUPPORTED 11u
+#define ZEB_ERR_NO_MEMORY 12u
+#define ZEB_ERR_LEVEL 14u
+#define ZEB_ERR_INVALID_ADDRESS 36u
+#define ZEB_ERR_COMMAND 37u
+#define ZEB_ERR_NOT_COMPLETED 64u
 #define ZEB_ERR_UNDEFINED_ACTION 65u
 #define ZEB_ERR_TOO_MANY_ACTIONS 66u
 

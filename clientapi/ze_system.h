@@ -46,16 +46,17 @@ ZE_API uint32_t ZebEnumServers2(uint32_t flags, void *buffer, uint32_t length);
 /* Network management queries of a key server; the answers are ZebNetBase
  * and ZebNetSlot records with offsets (flag 0x80000 is required). */
 ZE_API uint32_t ZemQueryNetServer(uint32_t handle, uint32_t flags, void *buffer, uint32_t length);
-ZE_API uint32_t ZemQueryNetCluster(uint32_t handle, uint32_t flags, uint32_t selector, void *buffer,
-                                   uint32_t length);
-ZE_API uint32_t ZemQueryNetUser(uint32_t handle, uint32_t flags, uint32_t selector1, uint32_t selector2,
-                                void *buffer, uint32_t length);
+ZE_API uint32_t ZemQueryNetCluster(
+    uint32_t handle, uint32_t flags, uint32_t selector, void *buffer, uint32_t length);
+ZE_API uint32_t ZemQueryNetUser(uint32_t handle, uint32_t flags, uint32_t selector1,
+    uint32_t selector2, void *buffer, uint32_t length);
 
 /* A diagnosis request to a key server. Sub-function 0x30 sends `length`
  * bytes of data (length 0 and mode 1: data is a text of at most 4096
  * characters, sent with its NUL); the others read up to `length` bytes of
  * answer into data. */
-ZE_API uint32_t ZebDiagnose2(uint32_t handle, uint32_t flags, void *data, uint32_t length, uint32_t mode);
+ZE_API uint32_t ZebDiagnose2(
+    uint32_t handle, uint32_t flags, void *data, uint32_t length, uint32_t mode);
 
 #ifdef __cplusplus
 }

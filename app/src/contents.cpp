@@ -54,10 +54,12 @@ vrn::StringBase<char> EntryFlagText(std::uint32_t word)
 std::array<QLabel *, 10> FrmMain::FixedLabels() const
 {
     return {ui.lbSerialValue, ui.lbConfigOne, ui.lbConfigTwo, ui.lbConfigThree, ui.lbConfigFour,
-            ui.lbSerialTxt, ui.lbConfStaticOne, ui.lbConfStaticTwo, ui.lbConfStaticThree, ui.lbConfStaticFour};
+        ui.lbSerialTxt, ui.lbConfStaticOne, ui.lbConfStaticTwo, ui.lbConfStaticThree,
+        ui.lbConfStaticFour};
 }
 
-QLabel *FrmMain::AddLabel(const QRect &rect, const QString &text, Qt::Alignment alignment, LabelStyle style)
+QLabel *FrmMain::AddLabel(
+    const QRect &rect, const QString &text, Qt::Alignment alignment, LabelStyle style)
 {
     auto *label = new QLabel(ui.groupBoxContents);
     label->setGeometry(rect);
@@ -170,7 +172,8 @@ bool FrmMain::ShowEntry(const ZebBoxEntry &entry, int slot, int row)
     }
     AddFramedLabel(kindRect, extLetter, kCentre);
 
-    const QRect lines[] = {QRect(21, 27 + 20 * row, 1, 32), QRect(21, 27 + 20 * row, 5, 1), QRect(21, 58 + 20 * row, 5, 1)};
+    const QRect lines[] = {QRect(21, 27 + 20 * row, 1, 32), QRect(21, 27 + 20 * row, 5, 1),
+        QRect(21, 58 + 20 * row, 5, 1)};
     for (int i = 0; i < 3; ++i) {
         auto *line = new QFrame(ui.groupBoxContents);
         line->setGeometry(lines[i]);
@@ -189,7 +192,8 @@ void FrmMain::ShowBox(dkn::Box *box)
     ClearBox();
 
     const int version = box->GetVersion();
-    const int count = std::min<int>(dkn::Box::GetCapability(dkn::kCapabilityEntrySlots, static_cast<unsigned>(version)), 10);
+    const int count = std::min<int>(
+        dkn::Box::GetCapability(dkn::kCapabilityEntrySlots, static_cast<unsigned>(version)), 10);
     const auto &data = box->GetData();
     const auto *entries = reinterpret_cast<const unsigned char *>(&data) + 8;
 

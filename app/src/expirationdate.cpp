@@ -35,10 +35,11 @@ void ExpirationDate::SetPacked(std::uint32_t packed)
         return;
     }
     try {
-        vrn::DateTimeFields fields{};
+        vrn::DateTimeFields fields {};
         fields.year = static_cast<std::uint16_t>(year);
         fields.month = static_cast<std::uint16_t>(month);
-        fields.dayOfWeek = static_cast<std::uint16_t>(DayOfWeek(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)));
+        fields.dayOfWeek = static_cast<std::uint16_t>(
+            DayOfWeek(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)));
         fields.day = static_cast<std::uint16_t>(day);
         auto midnight = std::make_unique<vrn::DateTime>(fields, -999);
         std::uint32_t then = 0;

@@ -10,8 +10,8 @@
 FrmAbout::FrmAbout(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
     ui.setupUi(this);
-    vrn::VersionInfo info(parvex::kMajor, parvex::kMinor, parvex::kBuild, parvex::kLevel, parvex::kYear,
-                          parvex::kMonth, parvex::kDay, parvex::kFirstYear);
+    vrn::VersionInfo info(parvex::kMajor, parvex::kMinor, parvex::kBuild, parvex::kLevel,
+        parvex::kYear, parvex::kMonth, parvex::kDay, parvex::kFirstYear);
     ui.lbVersion->setText(Utf8(info.versionDateBuild));
     ui.lbRights->setText(Utf8(info.rights));
     setWindowTitle(QCoreApplication::translate("AboutDlg", "About Parvex"));

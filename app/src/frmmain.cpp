@@ -12,7 +12,7 @@
 #include "serverproperties.h"
 #include "thisapp.h"
 
-template <class Sender, class Signal, class... Args>
+template<class Sender, class Signal, class... Args>
 void FrmMain::ConnectSlot(Sender *sender, Signal signal, void (FrmMain::*slot)(Args...))
 {
     connect(sender, signal, this, [this, slot](Args... args) {
@@ -125,10 +125,12 @@ void FrmMain::ContextMenu(const QPoint &)
     std::unique_ptr<QMenu> menu;
     if (dynamic_cast<ServerItem *>(item)) {
         menu = std::make_unique<QMenu>();
-        ConnectSlot(menu->addAction(QStringLiteral("Properties")), &QAction::triggered, &FrmMain::OpenProperties);
+        ConnectSlot(menu->addAction(QStringLiteral("Properties")), &QAction::triggered,
+            &FrmMain::OpenProperties);
     } else if (dynamic_cast<NetworkItem *>(item)) {
         menu = std::make_unique<QMenu>();
-        ConnectSlot(menu->addAction(QStringLiteral("Find Selvane Server")), &QAction::triggered, &FrmMain::FindServer);
+        ConnectSlot(menu->addAction(QStringLiteral("Find Selvane Server")), &QAction::triggered,
+            &FrmMain::FindServer);
     } else {
         return;
     }
@@ -162,7 +164,7 @@ QString ConfigToolPath()
     return tool.isEmpty() ? QStringLiteral("/usr/bin/Quenmar") : tool;
 }
 
-}  // namespace
+} // namespace
 
 // Starts the configuration tool; a choice while it runs ends it instead, and
 // the next choice after its end starts it anew.

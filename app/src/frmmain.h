@@ -26,7 +26,11 @@ class FrmMain : public QMainWindow {
     Q_OBJECT
 
 public:
-    enum LabelStyle { Plain, Framed, Bold };
+    enum LabelStyle {
+        Plain,
+        Framed,
+        Bold
+    };
 
     explicit FrmMain(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~FrmMain() override;
@@ -35,7 +39,8 @@ public:
     void ShowBox(dkn::Box *box);
     void ClearBox();
     bool ShowEntry(const ZebBoxEntry &entry, int slot, int row);
-    QLabel *AddLabel(const QRect &rect, const QString &text, Qt::Alignment alignment, LabelStyle style);
+    QLabel *AddLabel(
+        const QRect &rect, const QString &text, Qt::Alignment alignment, LabelStyle style);
     QLabel *AddFramedLabel(const QRect &rect, const QString &text, Qt::Alignment alignment);
 
     // For tests: the form, the model and the widgets of the contents display.
@@ -57,7 +62,7 @@ public slots:
 private:
     // Connects a signal to one of the slots; what the slot throws is handed
     // to the application object instead of unwinding through the toolkit.
-    template <class Sender, class Signal, class... Args>
+    template<class Sender, class Signal, class... Args>
     void ConnectSlot(Sender *sender, Signal signal, void (FrmMain::*slot)(Args...));
 
     void AfterRebuild();

@@ -4,7 +4,9 @@
 
 #include "text.h"
 
-TreeItem::TreeItem(const QString &text, TreeItem *parent) : text(text), parent(parent) {}
+TreeItem::TreeItem(const QString &text, TreeItem *parent) : text(text), parent(parent)
+{
+}
 
 TreeItem::~TreeItem()
 {
@@ -55,7 +57,10 @@ ServerItem::~ServerItem()
     delete subSystem;
 }
 
-BoxItem::BoxItem(dkn::Box *box, const QString &text, TreeItem *parent) : TreeItem(text, parent), box(box) {}
+BoxItem::BoxItem(dkn::Box *box, const QString &text, TreeItem *parent)
+    : TreeItem(text, parent), box(box)
+{
+}
 
 Model::Model()
 {

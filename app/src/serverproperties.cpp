@@ -25,7 +25,7 @@ QString ShortVersion(const unsigned char *record)
     return Utf8(info.versionDate);
 }
 
-}  // namespace
+} // namespace
 
 ServerProperties::ServerProperties(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
@@ -46,5 +46,6 @@ void ServerProperties::Fill(ServerItem *item)
     if (ZebQueryInfo2(s->GetHandle(), 19, records, sizeof records))
         driver = ShortVersion(records);
     ui.lbDriverVersion->setText(driver);
-    ui.lbServerVersion->setText(U16(records + 16) != 0 ? ShortVersion(records + 16) : QStringLiteral("< 2.5.2"));
+    ui.lbServerVersion->setText(
+        U16(records + 16) != 0 ? ShortVersion(records + 16) : QStringLiteral("< 2.5.2"));
 }

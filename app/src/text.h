@@ -23,8 +23,7 @@ inline QString Utf8(const char *s)
 QString SerialText(const ZebSerial &id);
 
 // Runs a function when the scope is left, on every way out.
-template <class F>
-class ScopeExit {
+template<class F> class ScopeExit {
 public:
     explicit ScopeExit(F f) : fn(std::move(f)) {}
     ~ScopeExit() { fn(); }

@@ -15,20 +15,33 @@
 // Little-endian throughout; the stamp must survive the linker.
 __attribute__((used)) volatile unsigned char gVersionStamp[28] = {
     0xF0,
-    'd', 'r', 'o', 'v', 'K', 'A',
+    'd',
+    'r',
+    'o',
+    'v',
+    'K',
+    'A',
     0x0F,
-    parvex::kYear, parvex::kMonth, parvex::kDay,
+    parvex::kYear,
+    parvex::kMonth,
+    parvex::kDay,
     0,
-    parvex::kMajor & 0xFF, (parvex::kMajor >> 8) & 0xFF,
-    parvex::kMinor & 0xFF, (parvex::kMinor >> 8) & 0xFF,
-    parvex::kBuild & 0xFF, (parvex::kBuild >> 8) & 0xFF,
-    parvex::kLevel & 0xFF, (parvex::kLevel >> 8) & 0xFF,
+    parvex::kMajor & 0xFF,
+    (parvex::kMajor >> 8) & 0xFF,
+    parvex::kMinor & 0xFF,
+    (parvex::kMinor >> 8) & 0xFF,
+    parvex::kBuild & 0xFF,
+    (parvex::kBuild >> 8) & 0xFF,
+    parvex::kLevel & 0xFF,
+    (parvex::kLevel >> 8) & 0xFF,
     0x4C,
     sizeof(void *) == 8 ? 2 : 1,
     sizeof(void *) * 8,
     1,
-    12, 0,
-    0, 0,
+    12,
+    0,
+    0,
+    0,
 };
 
 int qInitResources_parvex();
@@ -47,16 +60,26 @@ void CleanupResources()
 QString TranslationFileName(QLocale::Language language)
 {
     switch (language) {
-    case QLocale::Chinese: return QStringLiteral("Parvex_zh");
-    case QLocale::French: return QStringLiteral("Parvex_fr");
-    case QLocale::German: return QStringLiteral("Parvex_de");
-    case QLocale::Hungarian: return QStringLiteral("Parvex_hu");
-    case QLocale::Italian: return QStringLiteral("Parvex_it");
-    case QLocale::Japanese: return QStringLiteral("Parvex_ja");
-    case QLocale::Korean: return QStringLiteral("Parvex_ko");
-    case QLocale::Portuguese: return QStringLiteral("Parvex_pt");
-    case QLocale::Spanish: return QStringLiteral("Parvex_es");
-    default: return QStringLiteral("Parvex_en");
+    case QLocale::Chinese:
+        return QStringLiteral("Parvex_zh");
+    case QLocale::French:
+        return QStringLiteral("Parvex_fr");
+    case QLocale::German:
+        return QStringLiteral("Parvex_de");
+    case QLocale::Hungarian:
+        return QStringLiteral("Parvex_hu");
+    case QLocale::Italian:
+        return QStringLiteral("Parvex_it");
+    case QLocale::Japanese:
+        return QStringLiteral("Parvex_ja");
+    case QLocale::Korean:
+        return QStringLiteral("Parvex_ko");
+    case QLocale::Portuguese:
+        return QStringLiteral("Parvex_pt");
+    case QLocale::Spanish:
+        return QStringLiteral("Parvex_es");
+    default:
+        return QStringLiteral("Parvex_en");
     }
 }
 
@@ -68,7 +91,9 @@ QString TranslationFolder()
     return QStringLiteral("/usr/share/selvane");
 }
 
-ParvexApplication::ParvexApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+ParvexApplication::ParvexApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+}
 
 bool ParvexApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -105,7 +130,9 @@ void ParvexApplication::RethrowPending()
     }
 }
 
-ThisApp::ThisApp() : vrn::Application("QX", "Parvex") {}
+ThisApp::ThisApp() : vrn::Application("QX", "Parvex")
+{
+}
 
 ThisApp::~ThisApp() = default;
 
@@ -140,7 +167,8 @@ int ThisApp::Run()
     try {
         return ShowMainWindow();
     } catch (const vrn::Exception &e) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Fatal Error"), Utf8(e.GetText()), QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Fatal Error"), Utf8(e.GetText()),
+            QMessageBox::Ok);
         box.exec();
         return 0;
     }
@@ -163,8 +191,8 @@ int ThisApp::ShowMainWindow()
 void ThisApp::LoadTranslation(QTranslator &translator)
 {
     const QString folder = TranslationFolder();
-    if (translator.load(TranslationFileName(QLocale().language()), folder)
-        || translator.load(QStringLiteral("Parvex_en"), folder))
+    if (translator.load(TranslationFileName(QLocale().language()), folder) ||
+        translator.load(QStringLiteral("Parvex_en"), folder))
         QCoreApplication::installTranslator(&translator);
 }
 
@@ -180,8 +208,8 @@ int ThisApp::OnException(std::exception &e)
     std::unique_ptr<QApplication> own;
     static int argc = 0;
     if (!QApplication::instance()) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY")
-            && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
+            !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
             return vrn::Application::OnException(e);
         own = std::make_unique<QApplication>(argc, nullptr);
     }

@@ -35,7 +35,8 @@ uint32_t QueryPort(const PortArg &port, void *buffer, uint32_t length);
 bool SetPort(const PortArg &port, const void *data, uint32_t length);
 uint32_t ListPort(const PortArg &port, void *buffer, uint32_t length);
 // `request` is the caller's 44-byte record, or null when it does not go along.
-uint32_t ListBox(const PortArg &port, const ZebSerial &key, void *buffer, uint32_t length, const void *request);
+uint32_t ListBox(
+    const PortArg &port, const ZebSerial &key, void *buffer, uint32_t length, const void *request);
 
 // ---- System, status and version queries ----
 // ZebQuerySystem2 0x00: the facade has zeroed the record and written its flag
@@ -79,12 +80,17 @@ void ClearConfigMark();
 bool ServerList(bool addresses, bool zelan, std::string &list, int &error);
 
 // ---- Network management and diagnosis ----
-enum NetQueryKind { kNetServer = 0, kNetCluster = 1, kNetUser = 2 };
+enum NetQueryKind {
+    kNetServer = 0,
+    kNetCluster = 1,
+    kNetUser = 2
+};
 // The answer stored under net.server.SUB, net.cluster.SUB.SELECTOR or
 // net.user.SELECTOR1.SELECTOR2 (SUB the context's sub-function). A length
 // below the answer's size: error 5 and that size; otherwise the answer is
 // copied and its size returned. No such answer: error 4. fail_net: error.
-uint32_t QueryNet(NetQueryKind kind, uint32_t selector1, uint32_t selector2, void *buffer, uint32_t length);
+uint32_t QueryNet(
+    NetQueryKind kind, uint32_t selector1, uint32_t selector2, void *buffer, uint32_t length);
 
 // ZebDiagnose2: for sub-function 0x30 `data`/`length` are what goes out and
 // the result is the number of bytes the server took (length); otherwise up
@@ -104,7 +110,7 @@ uint32_t OpenSubSystem(const char *client, const char *server, int &error);
 // no server subsystem. The exit clean-up calls it for every type-1 handle.
 int ReleaseSubSystem(uint32_t handle);
 
-}  // namespace net
-}  // namespace ze
+} // namespace net
+} // namespace ze
 
 #endif

@@ -11,39 +11,64 @@ pthread_mutex_t api_mutex = PTHREAD_MUTEX_INITIALIZER;
 namespace {
 // fork() while another thread is inside a facade call would leave the child
 // a mutex that nobody unlocks: fork waits for the call to end instead.
-void LockForFork() { pthread_mutex_lock(&api_mutex); }
-void UnlockAfterFork() { pthread_mutex_unlock(&api_mutex); }
-[[maybe_unused]] const int gForkGuard = pthread_atfork(&LockForFork, &UnlockAfterFork, &UnlockAfterFork);
+void LockForFork()
+{
+    pthread_mutex_lock(&api_mutex);
+}
+void UnlockAfterFork()
+{
+    pthread_mutex_unlock(&api_mutex);
+}
+[[maybe_unused]] const int gForkGuard =
+    pthread_atfork(&LockForFork, &UnlockAfterFork, &UnlockAfterFork);
 } // namespace
 
 namespace {
-std::atomic<pid_t> gLockOwner{0};
-int NoHook(int) { return 0; }
-std::atomic<LockHook> gEnterHook{&NoHook};
-std::atomic<LockHook> gLeaveHook{&NoHook};
-std::atomic<SubsystemReleaseFn> gSubsystemRelease{nullptr};
-std::atomic<bool> gProcessEnded{false};
+std::atomic<pid_t> gLockOwner {0};
+int NoHook(int)
+{
+    return 0;
+}
+std::atomic<LockHook> gEnterHook {&NoHook};
+std::atomic<LockHook> gLeaveHook {&NoHook};
+std::atomic<SubsystemReleaseFn> gSubsystemRelease {nullptr};
+std::atomic<bool> gProcessEnded {false};
 pthread_mutex_t gRegistryMutex = PTHREAD_MUTEX_INITIALIZER;
 } // namespace
 
-pid_t LockOwner() { return gLockOwner.load(std::memory_order_relaxed); }
-void SetLockOwner(pid_t pid) { gLockOwner.store(pid, std::memory_order_relaxed); }
+pid_t LockOwner()
+{
+    return gLockOwner.load(std::memory_order_relaxed);
+}
+void SetLockOwner(pid_t pid)
+{
+    gLockOwner.store(pid, std::memory_order_relaxed);
+}
 
-bool LockOwnerIsSelf() {
+bool LockOwnerIsSelf()
+{
     pid_t owner = LockOwner();
     return owner != 0 && owner == getpid();
 }
 
-void SetLockHooks(LockHook enter, LockHook leave) {
+void SetLockHooks(LockHook enter, LockHook leave)
+{
     gEnterHook.store(enter ? enter : &NoHook);
     gLeaveHook.store(leave ? leave : &NoHook);
 }
-void CallEnterHook(int arg) { (void)gEnterHook.load(std::memory_order_relaxed)(arg); }
-void CallLeaveHook(int arg) { (void)gLeaveHook.load(std::memory_order_relaxed)(arg); }
+void CallEnterHook(int arg)
+{
+    (void)gEnterHook.load(std::memory_order_relaxed)(arg);
+}
+void CallLeaveHook(int arg)
+{
+    (void)gLeaveHook.load(std::memory_order_relaxed)(arg);
+}
 
 intptr_t aiSemaphores[4] = {1, 1, 1, 1};
 
-void RegisterSemaphore(int *idVariable) {
+void RegisterSemaphore(int *idVariable)
+{
     pthread_mutex_lock(&gRegistryMutex);
     for (intptr_t &slot : aiSemaphores) {
         if (slot == reinterpret_cast<intptr_t>(idVariable) || slot == 0)
@@ -56,7 +81,8 @@ void RegisterSemaphore(int *idVariable) {
     pthread_mutex_unlock(&gRegistryMutex);
 }
 
-bool UnregisterSemaphore(int *idVariable) {
+bool UnregisterSemaphore(int *idVariable)
+{
     bool found = false;
     pthread_mutex_lock(&gRegistryMutex);
     for (intptr_t &slot : aiSemaphores) {
@@ -72,11 +98,18 @@ bool UnregisterSemaphore(int *idVariable) {
     return found;
 }
 
-int mtoupper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+int mtoupper(int c)
+{
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
 
-void SetSubsystemRelease(SubsystemReleaseFn fn) { gSubsystemRelease.store(fn); }
+void SetSubsystemRelease(SubsystemReleaseFn fn)
+{
+    gSubsystemRelease.store(fn);
+}
 
-void ReleaseSubsystem(uint32_t handle) {
+void ReleaseSubsystem(uint32_t handle)
+{
     SubsystemReleaseFn fn = gSubsystemRelease.load();
     if (fn)
         fn(handle);
@@ -84,14 +117,21 @@ void ReleaseSubsystem(uint32_t handle) {
         FreeHandle(handle);
 }
 
-void EndOfProcess() {
+void EndOfProcess()
+{
     if (gProcessEnded.exchange(true))
         return;
     ReleaseAllHandles();
 }
 
-bool ProcessEnded() { return gProcessEnded.load(std::memory_order_relaxed); }
+bool ProcessEnded()
+{
+    return gProcessEnded.load(std::memory_order_relaxed);
+}
 
 // Runs after the program's own static destructors, so that objects that
 // close handles while they are destroyed still find the table.
-__attribute__((destructor)) static void LibraryFini() { EndOfProcess(); }
+__attribute__((destructor)) static void LibraryFini()
+{
+    EndOfProcess();
+}

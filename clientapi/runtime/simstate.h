@@ -19,6 +19,6 @@ World &Current();
 // Makes the next Refresh read the file even when it looks unchanged.
 void ForceReload();
 
-}  // namespace zesim
+} // namespace zesim
 
 #endif

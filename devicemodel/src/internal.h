@@ -12,18 +12,23 @@ namespace dkn {
 namespace detail {
 
 // Little-endian field reads from raw answers.
-inline std::uint16_t GetU16(const void *base, std::size_t offset) {
+inline std::uint16_t GetU16(const void *base, std::size_t offset)
+{
     std::uint16_t v;
     std::memcpy(&v, static_cast<const std::uint8_t *>(base) + offset, sizeof v);
     return v;
 }
-inline std::uint32_t GetU32(const void *base, std::size_t offset) {
+inline std::uint32_t GetU32(const void *base, std::size_t offset)
+{
     std::uint32_t v;
     std::memcpy(&v, static_cast<const std::uint8_t *>(base) + offset, sizeof v);
     return v;
 }
 
-inline String Decimal(long long value) { return String(std::to_string(value).c_str()); }
+inline String Decimal(long long value)
+{
+    return String(std::to_string(value).c_str());
+}
 
 // A location word (port, box, entry) from the catalogue; empty when absent.
 String LocationWord(int number);
@@ -32,7 +37,7 @@ String LocationWord(int number);
 // -1 is the runtime's last error; codes above 999 are message numbers.
 [[noreturn]] void ThrowRuntimeError(int code, const String &argument);
 
-}  // namespace detail
-}  // namespace dkn
+} // namespace detail
+} // namespace dkn
 
 #endif

@@ -9,14 +9,18 @@ using detail::GetU32;
 
 namespace detail {
 
-String LocationWord(int number) {
+String LocationWord(int number)
+{
     String word;
-    if (!vrn::LoadMessageText(String("dkne"), number, true, word)) word.clear();
+    if (!vrn::LoadMessageText(String("dkne"), number, true, word))
+        word.clear();
     return word;
 }
 
-void ThrowRuntimeError(int code, const String &argument) {
-    if (code == -1) code = ZebGetLastError();
+void ThrowRuntimeError(int code, const String &argument)
+{
+    if (code == -1)
+        code = ZebGetLastError();
     Exception e;
     String first = argument;
     if (code > 999) {
@@ -25,10 +29,18 @@ void ThrowRuntimeError(int code, const String &argument) {
     } else {
         e.errorCode = code;
         switch (code) {
-        case 99: e.number = 1308; break;
-        case 102: e.number = 1307; break;
-        case 103: e.number = 1310; break;
-        case 105: e.number = 1306; break;
+        case 99:
+            e.number = 1308;
+            break;
+        case 102:
+            e.number = 1307;
+            break;
+        case 103:
+            e.number = 1310;
+            break;
+        case 105:
+            e.number = 1306;
+            break;
         default:
             e.number = 1202;
             first = Decimal(code);
@@ -41,19 +53,23 @@ void ThrowRuntimeError(int code, const String &argument) {
     throw Exception(e);
 }
 
-}  // namespace detail
+} // namespace detail
 
 namespace {
 constexpr std::uint32_t kSystemBuffer = 280;
 constexpr std::uint32_t kSystemFixed = sizeof(ZebSystem);
 constexpr std::size_t kNameSlot = offsetof(ZebSystem, name);
-constexpr std::uint32_t kOffsetSlots = 0x80000;  // slots hold offsets into the record
-}  // namespace
+constexpr std::uint32_t kOffsetSlots = 0x80000; // slots hold offsets into the record
+} // namespace
 
 // ---------------------------------------------------------------------------
-SubSystem::SubSystem() : flags(Open), handle(kLocalHandle) { QuerySystem(); }
+SubSystem::SubSystem() : flags(Open), handle(kLocalHandle)
+{
+    QuerySystem();
+}
 
-SubSystem::~SubSystem() {
+SubSystem::~SubSystem()
+{
     if (flags & Open) {
         try {
             Close();
@@ -62,33 +78,44 @@ SubSystem::~SubSystem() {
     }
 }
 
-Box *SubSystem::CreateBox() { return new Box(); }
+Box *SubSystem::CreateBox()
+{
+    return new Box();
+}
 
-String SubSystem::GetClientName() {
+String SubSystem::GetClientName()
+{
     vrn::StartUpLock lock;
     return vrn::FileString::GetFileName(vrn::GetExecutablePath(), false);
 }
 
-void SubSystem::Reserved() {}
+void SubSystem::Reserved()
+{
+}
 
-void SubSystem::ThrowError(int code, const String &argument) {
+void SubSystem::ThrowError(int code, const String &argument)
+{
     detail::ThrowRuntimeError(code, argument);
 }
 
-void SubSystem::QuerySystem() {
+void SubSystem::QuerySystem()
+{
     systemName.clear();
     serverAddress.clear();
-    if (handle == kLocalHandle) return;
+    if (handle == kLocalHandle)
+        return;
 
     std::vector<std::uint8_t> buffer(kSystemBuffer, 0);
     std::uint32_t length = kSystemBuffer;
     std::uint32_t r = ZebQuerySystem2(handle, 0x100, buffer.data(), length);
-    if (r == 0) ThrowError(-1);
+    if (r == 0)
+        ThrowError(-1);
     if (r > length) {
         buffer.assign(r, 0);
         length = r;
         r = ZebQuerySystem2(handle, 0x100, buffer.data(), length);
-        if (r == 0 || r > length) ThrowError(-1);
+        if (r == 0 || r > length)
+            ThrowError(-1);
     }
 
     // The name slot holds an address, or with 0x80000 in the flags word an
@@ -99,11 +126,13 @@ void SubSystem::QuerySystem() {
         const std::uint8_t *text = nullptr;
         if (GetU32(begin, 0) & kOffsetSlots) {
             const std::uint32_t offset = GetU32(begin, kNameSlot);
-            if (offset >= kSystemFixed && offset < length) text = begin + offset;
+            if (offset >= kSystemFixed && offset < length)
+                text = begin + offset;
         } else {
             const std::uint8_t *slot;
             std::memcpy(&slot, begin + kNameSlot, sizeof slot);
-            if (slot && slot >= begin + kSystemFixed && slot < end) text = slot;
+            if (slot && slot >= begin + kSystemFixed && slot < end)
+                text = slot;
         }
         if (text) {
             const std::size_t room = std::min<std::size_t>(end - text, length - kSystemFixed);
@@ -116,32 +145,40 @@ void SubSystem::QuerySystem() {
     r = ZebQuerySystem2(handle, 0x20, buffer.data(), length);
     if (r == 0) {
         const int error = ZebGetLastError();
-        if (error == 0 || error == 4 || error == 11) return;  // no address
+        if (error == 0 || error == 4 || error == 11)
+            return; // no address
         ThrowError(-1);
     }
     if (r > length) {
         buffer.assign(r, 0);
         length = r;
         r = ZebQuerySystem2(handle, 0x120, buffer.data(), length);
-        if (r == 0 || r > length) ThrowError(-1);
+        if (r == 0 || r > length)
+            ThrowError(-1);
     }
     const char *chars = reinterpret_cast<const char *>(buffer.data());
     serverAddress.assign(chars, strnlen(chars, length));
 }
 
-void SubSystem::ClearPortNames() {
+void SubSystem::ClearPortNames()
+{
     portNames.clear();
     flags &= ~static_cast<unsigned>(PortNamesRead);
 }
 
-void SubSystem::DropPorts() { ClearPortNames(); }
+void SubSystem::DropPorts()
+{
+    ClearPortNames();
+}
 
-void SubSystem::OpenServer(ServerList &serverList, int index) {
+void SubSystem::OpenServer(ServerList &serverList, int index)
+{
     const char *entry = serverList.GetDriverVersion() < kDriverVersionAddresses
-                            ? serverList.GetName(index)
-                            : serverList.GetAddress(index);
+        ? serverList.GetName(index)
+        : serverList.GetAddress(index);
     const String server = entry ? String(entry) : String();
-    if (flags & Open) Close();
+    if (flags & Open)
+        Close();
     DropPorts();
     if (server.empty()) {
         handle = kLocalHandle;
@@ -152,7 +189,8 @@ void SubSystem::OpenServer(ServerList &serverList, int index) {
             const int error = ZebGetLastError();
             handle = 0;
             flags = 0;
-            if (error == 9 || error == 11 || error == 96) ThrowError(1305, server);
+            if (error == 9 || error == 11 || error == 96)
+                ThrowError(1305, server);
             ThrowError(error, server);
         }
         handle = opened;
@@ -161,23 +199,30 @@ void SubSystem::OpenServer(ServerList &serverList, int index) {
     QuerySystem();
 }
 
-void SubSystem::Close() {
+void SubSystem::Close()
+{
     bool released = true;
-    if (handle != kLocalHandle && handle != 0) released = ZeReleaseSubSystem(handle);
+    if (handle != kLocalHandle && handle != 0)
+        released = ZeReleaseSubSystem(handle);
     systemName.clear();
     serverAddress.clear();
     ClearPortNames();
     flags = 0;
-    if (!released) ThrowError(-1);
+    if (!released)
+        ThrowError(-1);
 }
 
-const std::vector<String> &SubSystem::EnumPorts() {
-    if (flags & PortNamesRead) return portNames;
+const std::vector<String> &SubSystem::EnumPorts()
+{
+    if (flags & PortNamesRead)
+        return portNames;
     const std::uint32_t n = ZebEnumPorts2(handle, 0x100, nullptr, 0);
-    if (n == 0) ThrowError(-1);
+    if (n == 0)
+        ThrowError(-1);
     std::vector<char> buffer(static_cast<std::size_t>(n) + 1, 0);
     const std::uint32_t r = ZebEnumPorts2(handle, 0x100, buffer.data(), n);
-    if (!((r != 0 && r <= n) || ZebGetLastError() == 0)) ThrowError(-1);
+    if (!((r != 0 && r <= n) || ZebGetLastError() == 0))
+        ThrowError(-1);
     portNames.clear();
     const char *text = buffer.data();
     const char *end = text + strnlen(text, n);
@@ -195,28 +240,40 @@ const std::vector<String> &SubSystem::EnumPorts() {
     return portNames;
 }
 
-int SubSystem::GetPortCount() { return static_cast<int>(EnumPorts().size()); }
+int SubSystem::GetPortCount()
+{
+    return static_cast<int>(EnumPorts().size());
+}
 
-String SubSystem::GetPortName(int i) {
+String SubSystem::GetPortName(int i)
+{
     const std::vector<String> &names = EnumPorts();
-    if (i < 0 || static_cast<std::size_t>(i) >= names.size()) return String();
+    if (i < 0 || static_cast<std::size_t>(i) >= names.size())
+        return String();
     return names[static_cast<std::size_t>(i)];
 }
 
 // ---------------------------------------------------------------------------
-ExtendedSubSystem::ExtendedSubSystem() : SubSystem(), extFlags(0), serverIndex(-1), firstPort(nullptr), serverList(nullptr) {
+ExtendedSubSystem::ExtendedSubSystem()
+    : SubSystem(), extFlags(0), serverIndex(-1), firstPort(nullptr), serverList(nullptr)
+{
     Init();
 }
 
-ExtendedSubSystem::~ExtendedSubSystem() { DeletePorts(); }
+ExtendedSubSystem::~ExtendedSubSystem()
+{
+    DeletePorts();
+}
 
-void ExtendedSubSystem::Init() {
+void ExtendedSubSystem::Init()
+{
     DeletePorts();
     serverIndex = -1;
     serverList = nullptr;
 }
 
-void ExtendedSubSystem::DeletePorts() {
+void ExtendedSubSystem::DeletePorts()
+{
     for (ExtendedPort *port = firstPort; port;) {
         ExtendedPort *next = port->GetNext();
         delete port;
@@ -227,20 +284,24 @@ void ExtendedSubSystem::DeletePorts() {
 }
 
 // Reopened on another server: the old ports belong to the old one.
-void ExtendedSubSystem::DropPorts() {
+void ExtendedSubSystem::DropPorts()
+{
     SubSystem::DropPorts();
     DeletePorts();
 }
 
-ExtendedPort *ExtendedSubSystem::GetFirstPort() {
+ExtendedPort *ExtendedSubSystem::GetFirstPort()
+{
     if (!(extFlags & PortsCreated)) {
         const int count = GetPortCount();
         ExtendedPort *last = nullptr;
         for (int i = 0; i < count; ++i) {
             ExtendedPort *port = new ExtendedPort();
             port->SetSubSystem(this);
-            if (last) last->SetNext(port);
-            else firstPort = port;
+            if (last)
+                last->SetNext(port);
+            else
+                firstPort = port;
             last = port;
             port->SetName(GetPortName(i));
             port->GetHandle();
@@ -250,4 +311,4 @@ ExtendedPort *ExtendedSubSystem::GetFirstPort() {
     return firstPort;
 }
 
-}  // namespace dkn
+} // namespace dkn

@@ -17,7 +17,8 @@ public:
     {
         vrn::FileString name(vrn::Module::GetModuleName());
         Dl_info info;
-        if (dladdr(reinterpret_cast<void*>(&VrnLoadStringFromResource), &info) == 0 || info.dli_fname == nullptr)
+        if (dladdr(reinterpret_cast<void *>(&VrnLoadStringFromResource), &info) == 0 ||
+            info.dli_fname == nullptr)
             return name;
         vrn::FileString library(info.dli_fname);
         const auto sep = library.find_last_of('/');
@@ -33,7 +34,7 @@ public:
         vrn::Module::Init();
         try {
             LoadLanguageModule("vrn");
-        } catch (const std::exception&) {
+        } catch (const std::exception &) {
             // No language module for the system language: the built-in texts stay.
         }
         return true;

@@ -44,7 +44,9 @@ ConsoleStreamBuf::int_type ConsoleStreamBuf::overflow(int_type c)
     return c;
 }
 
-Console::Console() : std::iostream(Buffer()) {}
+Console::Console() : std::iostream(Buffer())
+{
+}
 
 Console::~Console()
 {

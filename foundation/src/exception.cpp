@@ -12,18 +12,18 @@ namespace {
 // The stacks are shared by all threads; the lock is never destroyed, so
 // ShutDown from a static destructor can still take it.
 pthread_mutex_t gLocationLock = PTHREAD_MUTEX_INITIALIZER;
-ErrorLocationInit::Map* gLocations = nullptr;
+ErrorLocationInit::Map *gLocations = nullptr;
 
 class LocationLock {
 public:
     LocationLock() { pthread_mutex_lock(&gLocationLock); }
     ~LocationLock() { pthread_mutex_unlock(&gLocationLock); }
-    LocationLock(const LocationLock&) = delete;
-    LocationLock& operator=(const LocationLock&) = delete;
+    LocationLock(const LocationLock &) = delete;
+    LocationLock &operator=(const LocationLock &) = delete;
 };
 
 // Call with the lock held.
-std::vector<ErrorLocationInit::Entry>& ThreadStack()
+std::vector<ErrorLocationInit::Entry> &ThreadStack()
 {
     if (gLocations == nullptr)
         gLocations = new ErrorLocationInit::Map;
@@ -37,10 +37,10 @@ char gPrefix[12] = {};
 
 // --- error locations ---
 
-ErrorLocation::ErrorLocation(const StringBase<char>& text, bool continues) : holds(false)
+ErrorLocation::ErrorLocation(const StringBase<char> &text, bool continues) : holds(false)
 {
     LocationLock lock;
-    ThreadStack().push_back(ErrorLocationInit::Entry{text, continues});
+    ThreadStack().push_back(ErrorLocationInit::Entry {text, continues});
     holds = true;
 }
 
@@ -54,7 +54,7 @@ ErrorLocation::~ErrorLocation()
     // empty stack.
     if (gLocations == nullptr)
         return;
-    std::vector<ErrorLocationInit::Entry>& stack = ThreadStack();
+    std::vector<ErrorLocationInit::Entry> &stack = ThreadStack();
     if (!stack.empty())
         stack.pop_back();
 }
@@ -62,7 +62,7 @@ ErrorLocation::~ErrorLocation()
 StringBase<char> ErrorLocation::GetText()
 {
     LocationLock lock;
-    const std::vector<ErrorLocationInit::Entry>& stack = ThreadStack();
+    const std::vector<ErrorLocationInit::Entry> &stack = ThreadStack();
     StringBase<char> result;
     if (stack.empty())
         return result;
@@ -80,7 +80,7 @@ StringBase<char> ErrorLocation::GetText()
 
 // --- message prefix ---
 
-void SetMessagePrefix(const char* prefix)
+void SetMessagePrefix(const char *prefix)
 {
     if (prefix == nullptr)
         prefix = "";
@@ -88,7 +88,7 @@ void SetMessagePrefix(const char* prefix)
     gPrefix[sizeof gPrefix - 1] = '\0';
 }
 
-const char* GetMessagePrefix()
+const char *GetMessagePrefix()
 {
     return gPrefix;
 }
@@ -103,8 +103,7 @@ StringBase<char> LoadMessagePattern(int number)
 
 // --- the initialiser that owns the stacks ---
 
-template <>
-void AutoInit<ErrorLocationInit>::Init()
+template<> void AutoInit<ErrorLocationInit>::Init()
 {
     LocationLock lock;
     if (object == nullptr) {
@@ -116,8 +115,7 @@ void AutoInit<ErrorLocationInit>::Init()
     }
 }
 
-template <>
-void AutoInit<ErrorLocationInit>::Exit()
+template<> void AutoInit<ErrorLocationInit>::Exit()
 {
     LocationLock lock;
     if (object != nullptr) {
@@ -139,8 +137,8 @@ Exception::Exception() : number(0)
     location = ErrorLocation::GetText();
 }
 
-Exception::Exception(int64_t number_, const StringBase<char>& a1, const StringBase<char>& a2,
-                     const StringBase<char>& a3, const StringBase<char>& extraLocation)
+Exception::Exception(int64_t number_, const StringBase<char> &a1, const StringBase<char> &a2,
+    const StringBase<char> &a3, const StringBase<char> &extraLocation)
     : number(number_), argument1(a1), argument2(a2), argument3(a3)
 {
     if (!extraLocation.empty()) {
@@ -151,13 +149,13 @@ Exception::Exception(int64_t number_, const StringBase<char>& a1, const StringBa
     }
 }
 
-Exception::Exception(const Exception& other)
+Exception::Exception(const Exception &other)
     : std::exception(other), number(other.number), argument1(other.argument1),
       argument2(other.argument2), argument3(other.argument3), location(other.location)
 {
 }
 
-Exception& Exception::operator=(const Exception& other)
+Exception &Exception::operator=(const Exception &other)
 {
     if (this != &other) {
         number = other.number;
@@ -171,7 +169,7 @@ Exception& Exception::operator=(const Exception& other)
 
 Exception::~Exception() = default;
 
-const char* Exception::what() const noexcept
+const char *Exception::what() const noexcept
 {
     try {
         return GetText();
@@ -180,7 +178,7 @@ const char* Exception::what() const noexcept
     }
 }
 
-const char* Exception::GetText() const
+const char *Exception::GetText() const
 {
     return ComposeText(argument1, argument2, argument3, location);
 }
@@ -190,15 +188,15 @@ namespace {
 // The program's name for exception texts.
 StringBase<char> ProgramName()
 {
-    if (Application* app = Application::Get())
+    if (Application *app = Application::Get())
         return *app->GetName();
-    if (StartUp* start = StartUp::Get())
+    if (StartUp *start = StartUp::Get())
         return *start->GetName();
     StringBase<char> name;
     try {
         StartUpLock lock;
         name = FileString::GetFileName(GetExecutablePath(), false);
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         name.clear();
     }
     if (name.empty())
@@ -216,12 +214,12 @@ StringBase<char> LookUp(int number)
 
 } // namespace
 
-const char* Exception::ComposeText(const StringBase<char>& a1, const StringBase<char>& a2,
-                                   const StringBase<char>& a3, const StringBase<char>& where) const
+const char *Exception::ComposeText(const StringBase<char> &a1, const StringBase<char> &a2,
+    const StringBase<char> &a3, const StringBase<char> &where) const
 {
     if (!composedText)
         composedText.reset(new StringBase<char>);
-    StringBase<char>& text = *composedText;
+    StringBase<char> &text = *composedText;
     text.clear();
 
     // Lookups and the printed number use the 32-bit value, and so does the
@@ -239,7 +237,7 @@ const char* Exception::ComposeText(const StringBase<char>& a1, const StringBase<
         } else {
             StringBase<char> inner;
             inner += static_cast<int>(code);
-            for (const StringBase<char>* a : {&a1, &a2, &a3}) {
+            for (const StringBase<char> *a : {&a1, &a2, &a3}) {
                 if (!a->empty()) {
                     inner += ", ";
                     inner += *a;
@@ -271,18 +269,18 @@ const char* Exception::ComposeText(const StringBase<char>& a1, const StringBase<
 
 FileException::FileException() = default;
 
-FileException::FileException(int64_t number_, const StringBase<char>& a1, const StringBase<char>& a2,
-                             const StringBase<char>& a3, const StringBase<char>& extraLocation)
+FileException::FileException(int64_t number_, const StringBase<char> &a1,
+    const StringBase<char> &a2, const StringBase<char> &a3, const StringBase<char> &extraLocation)
     : Exception(number_, a1, a2, a3, extraLocation)
 {
 }
 
-FileException::FileException(const FileException& other)
+FileException::FileException(const FileException &other)
     : Exception(other), fileName(other.fileName), systemError(other.systemError)
 {
 }
 
-FileException& FileException::operator=(const FileException& other)
+FileException &FileException::operator=(const FileException &other)
 {
     if (this != &other) {
         Exception::operator=(other);
@@ -294,7 +292,7 @@ FileException& FileException::operator=(const FileException& other)
 
 FileException::~FileException() = default;
 
-const char* FileException::GetText() const
+const char *FileException::GetText() const
 {
     return ComposeText(fileName.GetDisplayText(0, 1), argument1, argument2, location);
 }

@@ -23,19 +23,26 @@ constexpr std::size_t WipeBufferSize = 61440;
 int64_t MessageForErrno(int error, long number)
 {
     switch (error) {
-    case ENOENT: return 1001;
-    case ENOTDIR: return 1002;
+    case ENOENT:
+        return 1001;
+    case ENOTDIR:
+        return 1002;
     case ENFILE:
-    case EMFILE: return 1012;
-    case EPERM: return 1013;
-    case ENOMEM: return 1014;
-    case EEXIST: return 1029;
-    default: return number;
+    case EMFILE:
+        return 1012;
+    case EPERM:
+        return 1013;
+    case ENOMEM:
+        return 1014;
+    case EEXIST:
+        return 1029;
+    default:
+        return number;
     }
 }
 
 // A copy of e that names the caller's file.
-FileException Renamed(const FileException& e, const FileString& name)
+FileException Renamed(const FileException &e, const FileString &name)
 {
     FileException copy(e);
     copy.fileName = name;
@@ -48,19 +55,21 @@ FileException Renamed(const FileException& e, const FileString& name)
 
 FileImpl::FileImpl() = default;
 FileImpl::~FileImpl() = default;
-void FileImpl::Finish() {}
+void FileImpl::Finish()
+{
+}
 
 // ---- FileImplStream ----
 
 FileImplStream::FileImplStream() = default;
 FileImplStream::~FileImplStream() = default;
 
-void FileImplStream::Open(const char* given, unsigned flags)
+void FileImplStream::Open(const char *given, unsigned flags)
 {
     OpenWith(given, flags, false);
 }
 
-void FileImplStream::OpenWith(const char* given, unsigned flags, bool keepContents)
+void FileImplStream::OpenWith(const char *given, unsigned flags, bool keepContents)
 {
     openFlags = flags;
     if (flags & ReadBits)
@@ -86,13 +95,13 @@ void FileImplStream::OpenWith(const char* given, unsigned flags, bool keepConten
         if ((flags & FileFlagCreate) && !path.IsFile())
             mode |= std::ios::trunc;
         else if (keepContents)
-            mode |= std::ios::in;  // output alone would empty the file
+            mode |= std::ios::in; // output alone would empty the file
     }
 
     bool opened;
     {
         AutoLock lock(section);
-        errno = 0;  // a mode the buffer refuses sets no errno
+        errno = 0; // a mode the buffer refuses sets no errno
         opened = rdbuf()->open(path.c_str(), mode) != nullptr;
         if (opened)
             clear();
@@ -104,13 +113,13 @@ void FileImplStream::OpenWith(const char* given, unsigned flags, bool keepConten
         ThrowErrno(1003);
 }
 
-std::size_t FileImplStream::Read(void* buffer, std::size_t size)
+std::size_t FileImplStream::Read(void *buffer, std::size_t size)
 {
     if (size == 0)
         return 0;
     AutoLock lock(section);
     errno = 0;
-    read(static_cast<char*>(buffer), static_cast<std::streamsize>(size));
+    read(static_cast<char *>(buffer), static_cast<std::streamsize>(size));
     std::streamsize got = gcount();
     if (got > 0) {
         clear();
@@ -126,14 +135,14 @@ std::size_t FileImplStream::Read(void* buffer, std::size_t size)
     return 0;
 }
 
-void FileImplStream::Write(const void* data, std::size_t size)
+void FileImplStream::Write(const void *data, std::size_t size)
 {
     {
         AutoLock lock(section);
         errno = 0;
         if (!rdbuf()->is_open())
             ThrowErrno(1010);
-        write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+        write(static_cast<const char *>(data), static_cast<std::streamsize>(size));
         if (!good())
             ThrowErrno(1010);
     }
@@ -141,7 +150,7 @@ void FileImplStream::Write(const void* data, std::size_t size)
         Flush();
 }
 
-void FileImplStream::CreateFile(const char* given, unsigned flags)
+void FileImplStream::CreateFile(const char *given, unsigned flags)
 {
     Open(given, flags | 0x207);
 }
@@ -244,11 +253,10 @@ void FileImplStream::Truncate()
         if (rdbuf()->close() == nullptr) {
             setstate(std::ios::failbit);
             if (wasOpen)
-                failure = errno != 0 ? errno : EIO;  // pending data was lost
+                failure = errno != 0 ? errno : EIO; // pending data was lost
         }
         // Its result is not looked at: a device cannot be cut, yet stays usable.
-        if (::truncate(path.c_str(), static_cast<off_t>(position)) != 0) {
-        }
+        if (::truncate(path.c_str(), static_cast<off_t>(position)) != 0) {}
     }
     FileString same(path);
     OpenWith(same.c_str(), flags & ~static_cast<unsigned>(FileFlagCreate | FileFlagTruncate), true);
@@ -259,8 +267,8 @@ void FileImplStream::Truncate()
     }
 }
 
-void FileImplStream::GetTime(std::uint32_t& changed, std::uint32_t& accessed,
-                             std::uint32_t& modified)
+void FileImplStream::GetTime(
+    std::uint32_t &changed, std::uint32_t &accessed, std::uint32_t &modified)
 {
     struct stat st;
     errno = 0;
@@ -274,8 +282,8 @@ void FileImplStream::GetTime(std::uint32_t& changed, std::uint32_t& accessed,
     TimeToTime32(&modified, &m);
 }
 
-void FileImplStream::SetTime(const std::uint32_t&, const std::uint32_t& accessed,
-                             const std::uint32_t& modified)
+void FileImplStream::SetTime(
+    const std::uint32_t &, const std::uint32_t &accessed, const std::uint32_t &modified)
 {
     struct utimbuf times;
     Time32ToTime(&accessed, &times.actime);
@@ -318,10 +326,12 @@ void FileImplStream::Finish()
 // ---- File ----
 
 File::File() = default;
-File::File(const StringBase<char>& name_) : name(name_) {}
+File::File(const StringBase<char> &name_) : name(name_)
+{
+}
 File::~File() = default;
 
-void File::Fail(int64_t number, const FileString& fileName, int64_t systemError) const
+void File::Fail(int64_t number, const FileString &fileName, int64_t systemError) const
 {
     FileException e(number);
     e.fileName = fileName;
@@ -329,7 +339,7 @@ void File::Fail(int64_t number, const FileString& fileName, int64_t systemError)
     throw e;
 }
 
-FileImpl& File::Require(int64_t number) const
+FileImpl &File::Require(int64_t number) const
 {
     if (!impl)
         Fail(number, name);
@@ -348,9 +358,9 @@ void File::Open(unsigned flags)
         Fail(1003, FileString());
     try {
         impl->Open(name.c_str(), flags);
-    } catch (const Exception&) {
+    } catch (const Exception &) {
         throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         Fail(1003, name);
     }
 }
@@ -370,9 +380,9 @@ void File::Create(unsigned flags)
         Fail(1003, FileString());
     try {
         impl->CreateFile(name.c_str(), flags);
-    } catch (const Exception&) {
+    } catch (const Exception &) {
         throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         Fail(1003, name);
     }
 }
@@ -388,17 +398,17 @@ void File::MakeFolder(unsigned flags)
     }
     if (name.empty())
         return;
-    std::vector<StringBase<char> > parts;
+    std::vector<StringBase<char>> parts;
     name.Split(parts);
     FileString running(PathSeparator());
-    for (const StringBase<char>& part : parts) {
+    for (const StringBase<char> &part : parts) {
         running.Append(FileString(part));
         if (running.IsFolder())
             continue;
         File level(running);
         try {
             level.MakeFolder(flags & ~FileFlagFolderChain);
-        } catch (const FileException& e) {
+        } catch (const FileException &e) {
             // Someone else made it in between: the chain is as wanted.
             if (e.systemError != EEXIST || !running.IsFolder())
                 throw;
@@ -406,13 +416,13 @@ void File::MakeFolder(unsigned flags)
     }
 }
 
-std::size_t File::Read(void* buffer, std::size_t size, bool mustReadAll)
+std::size_t File::Read(void *buffer, std::size_t size, bool mustReadAll)
 {
-    FileImpl& stream = Require(1009);
+    FileImpl &stream = Require(1009);
     std::size_t got;
     try {
         got = stream.Read(buffer, size);
-    } catch (const FileException& e) {
+    } catch (const FileException &e) {
         throw Renamed(e, name);
     }
     if (got < size && mustReadAll)
@@ -420,12 +430,12 @@ std::size_t File::Read(void* buffer, std::size_t size, bool mustReadAll)
     return got;
 }
 
-void File::Write(const void* data, std::size_t size)
+void File::Write(const void *data, std::size_t size)
 {
-    FileImpl& stream = Require(1010);
+    FileImpl &stream = Require(1010);
     try {
         stream.Write(data, size);
-    } catch (const FileException& e) {
+    } catch (const FileException &e) {
         throw Renamed(e, name);
     }
 }
@@ -437,10 +447,10 @@ unsigned long File::GetSize()
 
 void File::Flush()
 {
-    FileImpl& stream = Require(1010);
+    FileImpl &stream = Require(1010);
     try {
         stream.Flush();
-    } catch (const FileException& e) {
+    } catch (const FileException &e) {
         throw Renamed(e, name);
     }
 }
@@ -460,7 +470,7 @@ void File::FinishImpl()
     std::unique_ptr<FileImpl> gone(std::move(impl));
     try {
         gone->Finish();
-    } catch (const FileException& e) {
+    } catch (const FileException &e) {
         throw Renamed(e, name);
     }
 }
@@ -477,12 +487,12 @@ void File::Discard()
         FinishImpl();
 }
 
-void File::SetName(const char* text)
+void File::SetName(const char *text)
 {
-    name = text;  // null gives the empty name
+    name = text; // null gives the empty name
 }
 
-const FileString& File::GetName() const
+const FileString &File::GetName() const
 {
     if (name.empty())
         Fail(1016, FileString());
@@ -493,7 +503,7 @@ bool File::Wipe()
 {
     try {
         Open(FileFlagRead | FileFlagWrite);
-    } catch (const FileException& e) {
+    } catch (const FileException &e) {
         if (e.systemError == ENOENT)
             return false;
         throw;

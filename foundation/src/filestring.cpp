@@ -12,7 +12,7 @@ namespace vrn {
 
 namespace {
 
-StringBase<char>* gPathSeparator = nullptr;
+StringBase<char> *gPathSeparator = nullptr;
 
 // The working folder, or empty when it cannot be read.
 StringBase<char> WorkingFolder()
@@ -24,7 +24,7 @@ StringBase<char> WorkingFolder()
     return result;
 }
 
-bool StatMode(const StringBase<char>& path, mode_t& mode)
+bool StatMode(const StringBase<char> &path, mode_t &mode)
 {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
@@ -40,52 +40,59 @@ bool IsFileMode(mode_t mode)
 
 } // namespace
 
-const StringBase<char>& PathSeparator()
+const StringBase<char> &PathSeparator()
 {
     if (gPathSeparator == nullptr) {
         gPathSeparator = new StringBase<char>("/");
-        new TSingleton<StringBase<char> >(gPathSeparator, &gPathSeparator);
+        new TSingleton<StringBase<char>>(gPathSeparator, &gPathSeparator);
     }
     return *gPathSeparator;
 }
 
 FileString::FileString() = default;
-FileString::FileString(const char* text) { StringBase<char>::operator=(text); }
-FileString::FileString(const FileString& other) : StringBase<char>(other) {}
-FileString::FileString(const StringBase<char>& other) : StringBase<char>(other) {}
+FileString::FileString(const char *text)
+{
+    StringBase<char>::operator=(text);
+}
+FileString::FileString(const FileString &other) : StringBase<char>(other)
+{
+}
+FileString::FileString(const StringBase<char> &other) : StringBase<char>(other)
+{
+}
 FileString::~FileString() = default;
 
-FileString& FileString::operator=(const StringBase<char>& other)
+FileString &FileString::operator=(const StringBase<char> &other)
 {
     StringBase<char>::operator=(other);
     return *this;
 }
 
-FileString& FileString::operator=(const FileString& other)
+FileString &FileString::operator=(const FileString &other)
 {
     StringBase<char>::operator=(other);
     return *this;
 }
 
-FileString& FileString::operator=(const char* text)
+FileString &FileString::operator=(const char *text)
 {
     StringBase<char>::operator=(text);
     return *this;
 }
 
-FileString FileString::GetNormalized(const FileString& path)
+FileString FileString::GetNormalized(const FileString &path)
 {
     FileString copy(path);
     copy.Normalize();
     return copy;
 }
 
-FileString& FileString::Append(const FileString& sub)
+FileString &FileString::Append(const FileString &sub)
 {
     if (sub.empty())
         return *this;
     if (!empty()) {
-        const StringBase<char>& sep = PathSeparator();
+        const StringBase<char> &sep = PathSeparator();
         bool pathEnds = sep.find(back()) != npos;
         bool subStarts = sep.find(sub.front()) != npos;
         if (!pathEnds && !subStarts)
@@ -97,17 +104,17 @@ FileString& FileString::Append(const FileString& sub)
     return *this;
 }
 
-FileString& FileString::Normalize()
+FileString &FileString::Normalize()
 {
     if (empty()) {
         StringBase<char>::operator=(WorkingFolder());
         return *this;
     }
-    const StringBase<char>& sep = PathSeparator();
+    const StringBase<char> &sep = PathSeparator();
     if (sep.find(front()) != npos) {
         // already absolute
     } else if (front() == '~') {
-        const char* home = getenv("HOME");
+        const char *home = getenv("HOME");
         if (home != nullptr && *home != '\0') {
             FileString rest(substr(1));
             StringBase<char>::operator=(home);
@@ -136,7 +143,7 @@ FileString& FileString::Normalize()
     return *this;
 }
 
-FileString& FileString::MakeAbsolute()
+FileString &FileString::MakeAbsolute()
 {
     if (empty())
         return *this;
@@ -152,7 +159,7 @@ FileString& FileString::MakeAbsolute()
     return *this;
 }
 
-FileString& FileString::RemoveExtension()
+FileString &FileString::RemoveExtension()
 {
     size_type dot = rfind('.');
     size_type sep = find_last_of(PathSeparator());
@@ -161,7 +168,7 @@ FileString& FileString::RemoveExtension()
     return *this;
 }
 
-FileString& FileString::SetExtension(const StringBase<char>& extension)
+FileString &FileString::SetExtension(const StringBase<char> &extension)
 {
     RemoveExtension();
     if (extension.empty() || extension[0] != '.')
@@ -182,20 +189,20 @@ bool FileString::IsFolder() const
     return StatMode(*this, mode) && S_ISDIR(mode);
 }
 
-FileString FileString::GetFileName(const StringBase<char>& path, bool withExtension)
+FileString FileString::GetFileName(const StringBase<char> &path, bool withExtension)
 {
     size_type sep = path.find_last_of(PathSeparator());
-    FileString result(sep == npos ? static_cast<const std::string&>(path) : path.substr(sep + 1));
+    FileString result(sep == npos ? static_cast<const std::string &>(path) : path.substr(sep + 1));
     if (!withExtension)
         result.RemoveExtension();
     return result;
 }
 
-void FileString::Split(std::vector<StringBase<char> >& out) const
+void FileString::Split(std::vector<StringBase<char>> &out) const
 {
     out.clear();
     FileString normal = GetNormalized(*this);
-    const StringBase<char>& sep = PathSeparator();
+    const StringBase<char> &sep = PathSeparator();
     size_type start = 0;
     while (start <= normal.size()) {
         size_type end = normal.find_first_of(sep, start);
@@ -218,7 +225,7 @@ StringBase<char> FileString::GetDisplayText(unsigned long maxLength, unsigned fl
     text = GetNormalized(*this);
     if (maxLength == 0)
         maxLength = 512;
-    const StringBase<char>& sep = PathSeparator();
+    const StringBase<char> &sep = PathSeparator();
     size_type from = 1;
     while (text.size() > maxLength) {
         size_type at = text.find_first_of(sep, from);
@@ -230,8 +237,8 @@ StringBase<char> FileString::GetDisplayText(unsigned long maxLength, unsigned fl
     return text;
 }
 
-FileString& FileString::FindInFolders(FileString& out, const FileString& name,
-                                      const StringBase<char>& folderList)
+FileString &FileString::FindInFolders(
+    FileString &out, const FileString &name, const StringBase<char> &folderList)
 {
     if (!folderList.empty()) {
         Tokenizer folders(folderList, StringBase<char>(";"));

@@ -11,7 +11,7 @@ namespace vrn {
 
 namespace {
 
-Process* gProcess = nullptr;
+Process *gProcess = nullptr;
 
 const char kProviderName[] = "VrnLoadStringFromResource";
 
@@ -28,31 +28,31 @@ const unsigned int kFirstSize = 256;
 
 // Deletes the objects of a search's list, however the search ends.
 struct LibraryList {
-    std::vector<SharedLibrary*> items;
+    std::vector<SharedLibrary *> items;
     LibraryList() = default;
-    LibraryList(const LibraryList&) = delete;
-    LibraryList& operator=(const LibraryList&) = delete;
+    LibraryList(const LibraryList &) = delete;
+    LibraryList &operator=(const LibraryList &) = delete;
     ~LibraryList()
     {
-        for (SharedLibrary* lib : items)
+        for (SharedLibrary *lib : items)
             delete lib;
     }
 };
 
 // Takes at most the bytes the provider said it wrote and stops at a NUL.
-void TakeText(const unsigned char* data, unsigned int length, StringBase<char>& text)
+void TakeText(const unsigned char *data, unsigned int length, StringBase<char> &text)
 {
-    const char* chars = reinterpret_cast<const char*>(data);
+    const char *chars = reinterpret_cast<const char *>(data);
     text.assign(chars, strnlen(chars, length));
 }
 
 // Asks one provider. The buffer is cleared and no byte beyond what the
 // provider reported (and the block holds) is read.
-bool AskProvider(MessageProvider provider, int number, StringBase<char>& text)
+bool AskProvider(MessageProvider provider, int number, StringBase<char> &text)
 {
     TBuffer<unsigned char> buffer(kFirstSize);
     std::memset(buffer.GetData(), 0, kFirstSize);
-    unsigned int length = provider(number, kFirstSize, reinterpret_cast<char*>(buffer.GetData()));
+    unsigned int length = provider(number, kFirstSize, reinterpret_cast<char *>(buffer.GetData()));
     if (length == 0)
         return false;
     if (length < kFirstSize) {
@@ -64,7 +64,7 @@ bool AskProvider(MessageProvider provider, int number, StringBase<char>& text)
     const unsigned int size = length + 1;
     buffer.SetLength(size);
     std::memset(buffer.GetData(), 0, size);
-    unsigned int second = provider(number, size, reinterpret_cast<char*>(buffer.GetData()));
+    unsigned int second = provider(number, size, reinterpret_cast<char *>(buffer.GetData()));
     // 0: the text is gone; size or more: it grew and nothing was written.
     if (second == 0 || second >= size)
         return false;
@@ -76,14 +76,16 @@ bool AskProvider(MessageProvider provider, int number, StringBase<char>& text)
 
 // --- SharedLibrary ---
 
-SharedLibrary::SharedLibrary() : handle(nullptr) {}
+SharedLibrary::SharedLibrary() : handle(nullptr)
+{
+}
 
 SharedLibrary::~SharedLibrary()
 {
     Close();
 }
 
-bool SharedLibrary::Open(const StringBase<char>& name, bool addExtension)
+bool SharedLibrary::Open(const StringBase<char> &name, bool addExtension)
 {
     Close();
     path = name;
@@ -95,7 +97,7 @@ bool SharedLibrary::Open(const StringBase<char>& name, bool addExtension)
     return handle != nullptr;
 }
 
-bool SharedLibrary::Reopen(const StringBase<char>& loadedPath)
+bool SharedLibrary::Reopen(const StringBase<char> &loadedPath)
 {
     Close();
     path = loadedPath;
@@ -105,7 +107,7 @@ bool SharedLibrary::Reopen(const StringBase<char>& loadedPath)
     return handle != nullptr;
 }
 
-void* SharedLibrary::GetSymbol(const StringBase<char>& name) const
+void *SharedLibrary::GetSymbol(const StringBase<char> &name) const
 {
     // An object that is not open has no symbols; the null handle would
     // search the global scope instead.
@@ -114,16 +116,16 @@ void* SharedLibrary::GetSymbol(const StringBase<char>& name) const
     return dlsym(handle, name.c_str());
 }
 
-bool SharedLibrary::Defines(void* symbol) const
+bool SharedLibrary::Defines(void *symbol) const
 {
     if (handle == nullptr || symbol == nullptr)
         return false;
-    struct link_map* own = nullptr;
+    struct link_map *own = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &own) != 0 || own == nullptr)
         return false;
     Dl_info info;
-    struct link_map* found = nullptr;
-    if (dladdr1(symbol, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0)
+    struct link_map *found = nullptr;
+    if (dladdr1(symbol, &info, reinterpret_cast<void **>(&found), RTLD_DL_LINKMAP) == 0)
         return false;
     return found == own;
 }
@@ -136,17 +138,18 @@ void SharedLibrary::Close()
 
 void SharedLibrary::LoadStrings()
 {
-    MessageMapEntry entry = reinterpret_cast<MessageMapEntry>(GetSymbol(StringBase<char>("GetStrings")));
+    MessageMapEntry entry =
+        reinterpret_cast<MessageMapEntry>(GetSymbol(StringBase<char>("GetStrings")));
     if (entry == nullptr)
         return;
     // A module that hands over no map has no texts to give.
-    if (const MessageMap* texts = entry())
+    if (const MessageMap *texts = entry())
         MergeMessages(*texts);
 }
 
 // --- Process ---
 
-Process* Process::Get()
+Process *Process::Get()
 {
     if (gProcess == nullptr)
         gProcess = new Process;
@@ -156,21 +159,21 @@ Process* Process::Get()
 void Process::Release()
 {
     if (gProcess != nullptr) {
-        Process* record = gProcess;
+        Process *record = gProcess;
         gProcess = nullptr;
         delete record;
     }
 }
 
-bool Process::GetLoadedLibraries(std::vector<SharedLibrary*>& list) const
+bool Process::GetLoadedLibraries(std::vector<SharedLibrary *> &list) const
 {
     if (this != gProcess)
         return false;
     list.clear();
-    void* self = dlopen(nullptr, RTLD_NOW);
+    void *self = dlopen(nullptr, RTLD_NOW);
     if (self == nullptr)
         return false;
-    struct link_map* entry = nullptr;
+    struct link_map *entry = nullptr;
     int failed = dlinfo(self, RTLD_DI_LINKMAP, &entry);
     dlclose(self);
     if (failed != 0)
@@ -187,14 +190,14 @@ bool Process::GetLoadedLibraries(std::vector<SharedLibrary*>& list) const
 
 // --- the search ---
 
-bool SearchLoadedModules(int number, StringBase<char>& out)
+bool SearchLoadedModules(int number, StringBase<char> &out)
 {
     try {
         LibraryList libraries;
         if (Process::Get()->GetLoadedLibraries(libraries.items)) {
             const StringBase<char> name(kProviderName);
-            for (SharedLibrary* lib : libraries.items) {
-                void* symbol = lib->GetSymbol(name);
+            for (SharedLibrary *lib : libraries.items) {
+                void *symbol = lib->GetSymbol(name);
                 // A provider found through an object's dependencies is asked
                 // at its own place in the load order, and only there.
                 if (symbol == nullptr || !lib->Defines(symbol))

@@ -89,7 +89,9 @@ Parsing::Parsing(char *text)
 {
 }
 
-Parsing::~Parsing() {}
+Parsing::~Parsing()
+{
+}
 
 bool Parsing::Hook1()
 {

@@ -18,7 +18,7 @@ void CheckRange(unsigned long value, unsigned long maximum)
 
 // Replaces every occurrence of from in text by to, left to right, the search
 // resuming behind each inserted text (so a to holding from cannot loop).
-bool ReplaceAll(StringBase<char>& text, const StringBase<char>& from, const StringBase<char>& to)
+bool ReplaceAll(StringBase<char> &text, const StringBase<char> &from, const StringBase<char> &to)
 {
     if (from.empty())
         return false;
@@ -34,8 +34,7 @@ bool ReplaceAll(StringBase<char>& text, const StringBase<char>& from, const Stri
 
 } // namespace
 
-Profiling::Profiling()
-    : user(nullptr), system(nullptr), mode(0), scopes(1), writeDefaults(true)
+Profiling::Profiling() : user(nullptr), system(nullptr), mode(0), scopes(1), writeDefaults(true)
 {
 }
 
@@ -45,9 +44,9 @@ Profiling::~Profiling()
     delete system;
 }
 
-ProfilingImpl* Profiling::CreateScope(int number)
+ProfilingImpl *Profiling::CreateScope(int number)
 {
-    ProfilingImpl* impl = ProfilingImpl::Create(mode);
+    ProfilingImpl *impl = ProfilingImpl::Create(mode);
     impl->SetScope(number);
     return impl;
 }
@@ -77,7 +76,7 @@ void Profiling::SetScope(int selector)
     }
 }
 
-ProfilingImpl* Profiling::Target() const
+ProfilingImpl *Profiling::Target() const
 {
     switch (scopes) {
     case 1:
@@ -90,40 +89,40 @@ ProfilingImpl* Profiling::Target() const
     }
 }
 
-void Profiling::Selected(ProfilingImpl* (&out)[2]) const
+void Profiling::Selected(ProfilingImpl *(&out)[2]) const
 {
     out[0] = (scopes == 1 || scopes == 3) ? user : nullptr;
     out[1] = (scopes == 1 || scopes == 2) ? system : nullptr;
 }
 
-ProfilingImpl* Profiling::Holder(const StringBase<char>& key) const
+ProfilingImpl *Profiling::Holder(const StringBase<char> &key) const
 {
-    ProfilingImpl* selected[2];
+    ProfilingImpl *selected[2];
     Selected(selected);
-    for (ProfilingImpl* impl : selected)
+    for (ProfilingImpl *impl : selected)
         if (impl != nullptr && impl->ValueExists(key))
             return impl;
     return nullptr;
 }
 
-void Profiling::SetProductFolder(const StringBase<char>& name)
+void Profiling::SetProductFolder(const StringBase<char> &name)
 {
-    ForSelected([&](ProfilingImpl* impl) { impl->SetProductFolder(name); });
+    ForSelected([&](ProfilingImpl *impl) { impl->SetProductFolder(name); });
 }
 
-void Profiling::SetProfileName(const StringBase<char>& name)
+void Profiling::SetProfileName(const StringBase<char> &name)
 {
-    ForSelected([&](ProfilingImpl* impl) { impl->SetProfileName(name); });
+    ForSelected([&](ProfilingImpl *impl) { impl->SetProfileName(name); });
 }
 
-void Profiling::SetTopic(const StringBase<char>& name)
+void Profiling::SetTopic(const StringBase<char> &name)
 {
-    ForSelected([&](ProfilingImpl* impl) { impl->SetTopic(name); });
+    ForSelected([&](ProfilingImpl *impl) { impl->SetTopic(name); });
 }
 
 void Profiling::SetVersionKey(int kind)
 {
-    ForSelected([&](ProfilingImpl* impl) {
+    ForSelected([&](ProfilingImpl *impl) {
         switch (kind) {
         case 0:
             impl->versionKey = "CurrentVersion";
@@ -140,26 +139,26 @@ void Profiling::SetVersionKey(int kind)
     });
 }
 
-void Profiling::Load(const char* path)
+void Profiling::Load(const char *path)
 {
     loadPath = path;
     if (user == nullptr && system == nullptr)
         SetScope(2);
-    ForSelected([&](ProfilingImpl* impl) { impl->Load(loadPath); });
+    ForSelected([&](ProfilingImpl *impl) { impl->Load(loadPath); });
 }
 
 void Profiling::Save()
 {
-    ForSelected([](ProfilingImpl* impl) { impl->Save(); });
+    ForSelected([](ProfilingImpl *impl) { impl->Save(); });
 }
 
-void Profiling::ExpandPlaceholders(StringBase<char>& text) const
+void Profiling::ExpandPlaceholders(StringBase<char> &text) const
 {
-    for (const auto& entry : placeholders)
+    for (const auto &entry : placeholders)
         ReplaceAll(text, entry.first, entry.second);
 }
 
-bool Profiling::CollapsePlaceholders(StringBase<char>& text) const
+bool Profiling::CollapsePlaceholders(StringBase<char> &text) const
 {
     bool found = false;
     for (auto entry = placeholders.rbegin(); entry != placeholders.rend(); ++entry)
@@ -168,18 +167,18 @@ bool Profiling::CollapsePlaceholders(StringBase<char>& text) const
     return found;
 }
 
-void Profiling::ReadString(const StringBase<char>& key, FileString& out)
+void Profiling::ReadString(const StringBase<char> &key, FileString &out)
 {
-    ProfilingImpl* target = Target();
+    ProfilingImpl *target = Target();
     if (target == nullptr)
         return;
     target->ReadString(key, out);
     ExpandPlaceholders(out);
 }
 
-void Profiling::WriteDefaultString(const StringBase<char>& key, const StringBase<char>& value)
+void Profiling::WriteDefaultString(const StringBase<char> &key, const StringBase<char> &value)
 {
-    ProfilingImpl* target = Target();
+    ProfilingImpl *target = Target();
     if (target == nullptr)
         return;
     StringBase<char> collapsed(value);
@@ -187,9 +186,9 @@ void Profiling::WriteDefaultString(const StringBase<char>& key, const StringBase
     target->WriteString(key, collapsed);
 }
 
-void Profiling::ReadStringOrDefault(const StringBase<char>& key, FileString& value)
+void Profiling::ReadStringOrDefault(const StringBase<char> &key, FileString &value)
 {
-    if (ProfilingImpl* holder = Holder(key)) {
+    if (ProfilingImpl *holder = Holder(key)) {
         holder->ReadString(key, value);
         ExpandPlaceholders(value);
     } else if (writeDefaults) {
@@ -197,24 +196,24 @@ void Profiling::ReadStringOrDefault(const StringBase<char>& key, FileString& val
     }
 }
 
-unsigned long Profiling::ReadUInt(const StringBase<char>& key, unsigned long defaultValue,
-                                  unsigned long maximum)
+unsigned long Profiling::ReadUInt(
+    const StringBase<char> &key, unsigned long defaultValue, unsigned long maximum)
 {
     unsigned long value = defaultValue;
-    if (ProfilingImpl* holder = Holder(key)) {
+    if (ProfilingImpl *holder = Holder(key)) {
         value = holder->ReadUInt(key);
     } else if (writeDefaults) {
         // The 64-bit writer: a default above 32 bits must not come back cut.
-        if (ProfilingImpl* target = Target())
+        if (ProfilingImpl *target = Target())
             target->WriteULong(key, defaultValue);
     }
     CheckRange(value, maximum);
     return value;
 }
 
-unsigned long Profiling::ReadRequiredUInt(const StringBase<char>& key, unsigned long maximum)
+unsigned long Profiling::ReadRequiredUInt(const StringBase<char> &key, unsigned long maximum)
 {
-    ProfilingImpl* holder = Holder(key);
+    ProfilingImpl *holder = Holder(key);
     if (holder == nullptr)
         throw Exception(1147);
     unsigned long value = holder->ReadUInt(key);
@@ -222,55 +221,55 @@ unsigned long Profiling::ReadRequiredUInt(const StringBase<char>& key, unsigned 
     return value;
 }
 
-void Profiling::ReadUIntList(const StringBase<char>& key, UIntList& out)
+void Profiling::ReadUIntList(const StringBase<char> &key, UIntList &out)
 {
-    ProfilingImpl* holder = Holder(key);
+    ProfilingImpl *holder = Holder(key);
     if (holder == nullptr)
         throw Exception(1147);
     holder->ReadUIntList(key, out);
 }
 
-void Profiling::WriteUInt(const StringBase<char>& key, uint32_t value)
+void Profiling::WriteUInt(const StringBase<char> &key, uint32_t value)
 {
-    if (ProfilingImpl* target = Target())
+    if (ProfilingImpl *target = Target())
         target->WriteUInt(key, value);
 }
 
-void Profiling::WriteUIntList(const StringBase<char>& key, const UIntList& values)
+void Profiling::WriteUIntList(const StringBase<char> &key, const UIntList &values)
 {
-    if (ProfilingImpl* target = Target())
+    if (ProfilingImpl *target = Target())
         target->WriteUIntList(key, values);
 }
 
-void Profiling::WriteValueList(const TextList& entries)
+void Profiling::WriteValueList(const TextList &entries)
 {
-    if (ProfilingImpl* target = Target())
+    if (ProfilingImpl *target = Target())
         target->WriteValueList(entries);
 }
 
-bool Profiling::ValueExists(const StringBase<char>& key)
+bool Profiling::ValueExists(const StringBase<char> &key)
 {
     return Holder(key) != nullptr;
 }
 
 bool Profiling::TopicExists()
 {
-    ProfilingImpl* selected[2];
+    ProfilingImpl *selected[2];
     Selected(selected);
-    for (ProfilingImpl* impl : selected)
+    for (ProfilingImpl *impl : selected)
         if (impl != nullptr && impl->TopicExists())
             return true;
     return false;
 }
 
-void Profiling::ListTopics(TextList& out)
+void Profiling::ListTopics(TextList &out)
 {
     out.clear();
-    if (ProfilingImpl* target = Target())
+    if (ProfilingImpl *target = Target())
         target->ListTopics(out);
 }
 
-const StringBase<char>& Profiling::GetTopic() const
+const StringBase<char> &Profiling::GetTopic() const
 {
     if (user != nullptr)
         return user->GetTopic();
@@ -280,9 +279,9 @@ const StringBase<char>& Profiling::GetTopic() const
     return none;
 }
 
-Topic* Profiling::OpenSubTopicView(const StringBase<char>& name)
+Topic *Profiling::OpenSubTopicView(const StringBase<char> &name)
 {
-    ProfilingImpl* impl = scopes == 3 ? user : system;
+    ProfilingImpl *impl = scopes == 3 ? user : system;
     return impl != nullptr ? impl->OpenSubTopicView(name) : nullptr;
 }
 

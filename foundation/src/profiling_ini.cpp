@@ -26,7 +26,7 @@ const char kProfileRoot[] = "/etc/drov/";
 
 // Splits at any delimiter the way the tokenizer does: each delimiter ends a token,
 // two in a row give an empty token, one at the very end gives none after it.
-TextList SplitTokens(const StringBase<char>& text, const char* delimiters, std::size_t count)
+TextList SplitTokens(const StringBase<char> &text, const char *delimiters, std::size_t count)
 {
     TextList tokens;
     const std::string set(delimiters, count);
@@ -44,7 +44,7 @@ TextList SplitTokens(const StringBase<char>& text, const char* delimiters, std::
 }
 
 // Length of a key without its trailing blanks; a key of blanks only keeps them.
-std::size_t SignificantLength(const StringBase<char>& key)
+std::size_t SignificantLength(const StringBase<char> &key)
 {
     std::size_t n = key.size();
     while (n > 0 && key[n - 1] == ' ')
@@ -53,7 +53,7 @@ std::size_t SignificantLength(const StringBase<char>& key)
 }
 
 // The rest of a stored value behind its "=" and the blanks after it.
-bool ValueText(const StringBase<char>& stored, StringBase<char>& out)
+bool ValueText(const StringBase<char> &stored, StringBase<char> &out)
 {
     std::size_t i = 1;
     while (i < stored.size() && stored[i] == ' ')
@@ -64,8 +64,7 @@ bool ValueText(const StringBase<char>& stored, StringBase<char>& out)
     return true;
 }
 
-template <class N>
-StringBase<char> JoinNumbers(const std::vector<N>& list)
+template<class N> StringBase<char> JoinNumbers(const std::vector<N> &list)
 {
     StringBase<char> text;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -76,23 +75,29 @@ StringBase<char> JoinNumbers(const std::vector<N>& list)
     return text;
 }
 
-template <class N, class Convert>
-void SplitNumbers(const StringBase<char>& text, std::vector<N>& out, Convert convert)
+template<class N, class Convert>
+void SplitNumbers(const StringBase<char> &text, std::vector<N> &out, Convert convert)
 {
     out.clear();
     if (text.empty())
         return;
-    for (const StringBase<char>& item : SplitTokens(text, ",;", 2)) {
+    for (const StringBase<char> &item : SplitTokens(text, ",;", 2)) {
         if (item.empty())
             break;
         out.push_back(convert(item.c_str()));
     }
 }
 
-int64_t ToInt(const char* text) { return std::strtoll(text, nullptr, 10); }
-uint64_t ToUInt(const char* text) { return std::strtoull(text, nullptr, 10); }
+int64_t ToInt(const char *text)
+{
+    return std::strtoll(text, nullptr, 10);
+}
+uint64_t ToUInt(const char *text)
+{
+    return std::strtoull(text, nullptr, 10);
+}
 
-void AppendUtf8(StringBase<char>& out, uint32_t c)
+void AppendUtf8(StringBase<char> &out, uint32_t c)
 {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -114,7 +119,7 @@ void AppendUtf8(StringBase<char>& out, uint32_t c)
 // UTF-16 in 2-byte units (a trailing odd byte ignored) as UTF-8. Surrogate pairs
 // give one character; a lone surrogate becomes U+FFFD, so one bad unit never
 // spoils the rest of the text.
-StringBase<char> Utf16ToUtf8(const unsigned char* p, std::size_t n, bool lowFirst)
+StringBase<char> Utf16ToUtf8(const unsigned char *p, std::size_t n, bool lowFirst)
 {
     StringBase<char> out;
     out.reserve(n);
@@ -140,7 +145,7 @@ StringBase<char> Utf16ToUtf8(const unsigned char* p, std::size_t n, bool lowFirs
 }
 
 // Removes every line of the key (by KeyLess) from a topic's line keys.
-void EraseLines(TextList& lines, const StringBase<char>& key)
+void EraseLines(TextList &lines, const StringBase<char> &key)
 {
     KeyLess less;
     for (TextList::iterator i = lines.begin(); i != lines.end();) {
@@ -151,7 +156,7 @@ void EraseLines(TextList& lines, const StringBase<char>& key)
     }
 }
 
-FileException MakeFileException(int number, const FileString& file, int error)
+FileException MakeFileException(int number, const FileString &file, int error)
 {
     FileException e(number);
     e.fileName = file;
@@ -163,7 +168,7 @@ FileException MakeFileException(int number, const FileString& file, int error)
 
 // ---------------------------------------------------------------- comparisons
 
-int CompareTopicNames(const StringBase<char>& a, const StringBase<char>& b)
+int CompareTopicNames(const StringBase<char> &a, const StringBase<char> &b)
 {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -179,7 +184,7 @@ int CompareTopicNames(const StringBase<char>& a, const StringBase<char>& b)
 
 // Both keys without their trailing blanks: an order that treats "Port" and
 // "Port " as one key and stays consistent whatever bytes follow.
-bool KeyLess::operator()(const StringBase<char>& a, const StringBase<char>& b) const
+bool KeyLess::operator()(const StringBase<char> &a, const StringBase<char> &b) const
 {
     const std::size_t na = SignificantLength(a), nb = SignificantLength(b);
     const int c = std::memcmp(a.data(), b.data(), na < nb ? na : nb);
@@ -190,13 +195,19 @@ bool KeyLess::operator()(const StringBase<char>& a, const StringBase<char>& b) c
 
 // ---------------------------------------------------------------- codec, views
 
-ValueCodec::~ValueCodec() {}
+ValueCodec::~ValueCodec()
+{
+}
 
-Topic::Topic(ValueCodec* valueCodec) : codec(valueCodec) {}
+Topic::Topic(ValueCodec *valueCodec) : codec(valueCodec)
+{
+}
 
-Topic::~Topic() {}
+Topic::~Topic()
+{
+}
 
-void Topic::ReadNumberedList(const StringBase<char>& baseKey, TextList& out)
+void Topic::ReadNumberedList(const StringBase<char> &baseKey, TextList &out)
 {
     out.clear();
     for (uint32_t i = 1; i != 0xFFFFFFFFu; ++i) {
@@ -210,7 +221,7 @@ void Topic::ReadNumberedList(const StringBase<char>& baseKey, TextList& out)
     }
 }
 
-void Topic::ReadWithDefault(const StringBase<char>& key, StringBase<char>& value)
+void Topic::ReadWithDefault(const StringBase<char> &key, StringBase<char> &value)
 {
     if (ValueExists(key))
         Read(key, value);
@@ -218,14 +229,14 @@ void Topic::ReadWithDefault(const StringBase<char>& key, StringBase<char>& value
         Write(key, value);
 }
 
-void Topic::ReadSecure(const StringBase<char>& key, StringBase<char>& out)
+void Topic::ReadSecure(const StringBase<char> &key, StringBase<char> &out)
 {
     Read(key + "Secure", out);
     if (codec)
         codec->Decode(key, out);
 }
 
-void Topic::WriteSecure(const StringBase<char>& key, const StringBase<char>& value)
+void Topic::WriteSecure(const StringBase<char> &key, const StringBase<char> &value)
 {
     if (!codec)
         throw Exception(2000, "Secure value %1 cannot be stored without a codec", key);
@@ -236,7 +247,7 @@ void Topic::WriteSecure(const StringBase<char>& key, const StringBase<char>& val
     Write(key + "Secure", copy);
 }
 
-void Topic::ReadSecureWithDefault(const StringBase<char>& key, StringBase<char>& value)
+void Topic::ReadSecureWithDefault(const StringBase<char> &key, StringBase<char> &value)
 {
     if (ValueExists(key + "Secure"))
         ReadSecure(key, value);
@@ -253,18 +264,18 @@ ProfilingImpl::ProfilingImpl()
 
 ProfilingImpl::~ProfilingImpl()
 {
-    for (Topic* view : views)
+    for (Topic *view : views)
         delete view;
 }
 
-ProfilingImpl* ProfilingImpl::Create(int mode)
+ProfilingImpl *ProfilingImpl::Create(int mode)
 {
     switch (mode) {
     case 0:
     case 5:
         return new ProfilingIni;
     case 3: {
-        ProfilingIni* ini = new ProfilingIni;
+        ProfilingIni *ini = new ProfilingIni;
         ini->EnablePathBuilding();
         return ini;
     }
@@ -275,12 +286,12 @@ ProfilingImpl* ProfilingImpl::Create(int mode)
     }
 }
 
-void ProfilingImpl::ReadValues(StringBase<char>& out)
+void ProfilingImpl::ReadValues(StringBase<char> &out)
 {
     ReadValues(out, '\n');
 }
 
-void ProfilingImpl::ReadIntList(const StringBase<char>& key, IntList& out)
+void ProfilingImpl::ReadIntList(const StringBase<char> &key, IntList &out)
 {
     out.clear();
     for (uint64_t i = 1;; ++i) {
@@ -292,7 +303,7 @@ void ProfilingImpl::ReadIntList(const StringBase<char>& key, IntList& out)
     }
 }
 
-void ProfilingImpl::ReadUIntList(const StringBase<char>& key, UIntList& out)
+void ProfilingImpl::ReadUIntList(const StringBase<char> &key, UIntList &out)
 {
     out.clear();
     for (uint64_t i = 1;; ++i) {
@@ -307,9 +318,9 @@ void ProfilingImpl::ReadUIntList(const StringBase<char>& key, UIntList& out)
 namespace {
 
 // Numbered keys key1, key2, ... for the list, then the stale ones behind it removed.
-template <class List, class WriteOne>
-void WriteNumbered(ProfilingImpl& profile, const StringBase<char>& key, const List& list,
-                   WriteOne writeOne)
+template<class List, class WriteOne>
+void WriteNumbered(
+    ProfilingImpl &profile, const StringBase<char> &key, const List &list, WriteOne writeOne)
 {
     uint64_t i = 0;
     for (; i < list.size(); ++i) {
@@ -328,25 +339,23 @@ void WriteNumbered(ProfilingImpl& profile, const StringBase<char>& key, const Li
 
 } // namespace
 
-void ProfilingImpl::WriteIntList(const StringBase<char>& key, const IntList& list)
+void ProfilingImpl::WriteIntList(const StringBase<char> &key, const IntList &list)
 {
-    WriteNumbered(*this, key, list, [this](const StringBase<char>& k, int64_t v) {
-        WriteInt(k, static_cast<int32_t>(v));
-    });
+    WriteNumbered(*this, key, list,
+        [this](const StringBase<char> &k, int64_t v) { WriteInt(k, static_cast<int32_t>(v)); });
 }
 
-void ProfilingImpl::WriteUIntList(const StringBase<char>& key, const UIntList& list)
+void ProfilingImpl::WriteUIntList(const StringBase<char> &key, const UIntList &list)
 {
     // The 64-bit writer, so that ReadUIntList gives back what was written.
-    WriteNumbered(*this, key, list, [this](const StringBase<char>& k, uint64_t v) {
-        WriteULong(k, v);
-    });
+    WriteNumbered(
+        *this, key, list, [this](const StringBase<char> &k, uint64_t v) { WriteULong(k, v); });
 }
 
-void ProfilingImpl::SetBinary(const StringBase<char>& key, const void* bytes, std::size_t count)
+void ProfilingImpl::SetBinary(const StringBase<char> &key, const void *bytes, std::size_t count)
 {
     static const char digits[] = "0123456789ABCDEF";
-    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    const unsigned char *p = static_cast<const unsigned char *>(bytes);
     StringBase<char> text;
     text.reserve(2 * count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -356,14 +365,14 @@ void ProfilingImpl::SetBinary(const StringBase<char>& key, const void* bytes, st
     WriteString(key, text);
 }
 
-void ProfilingImpl::GetBinary(const StringBase<char>& key, void* buffer, std::size_t size,
-                              std::size_t* count)
+void ProfilingImpl::GetBinary(
+    const StringBase<char> &key, void *buffer, std::size_t size, std::size_t *count)
 {
     StringBase<char> text;
     ReadString(key, text);
-    for (char& c : text)
+    for (char &c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    unsigned char* out = static_cast<unsigned char*>(buffer);
+    unsigned char *out = static_cast<unsigned char *>(buffer);
     std::size_t stored = 0;
     auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
     for (std::size_t i = 0; i < text.size() && stored < size; i += 2) {
@@ -378,12 +387,12 @@ void ProfilingImpl::GetBinary(const StringBase<char>& key, void* buffer, std::si
         *count = text.size() / 2;
 }
 
-void ProfilingImpl::ListTopics(TextList& out)
+void ProfilingImpl::ListTopics(TextList &out)
 {
     ListSubTopics(out);
 }
 
-void ProfilingImpl::Load(const FileString& file)
+void ProfilingImpl::Load(const FileString &file)
 {
     path = FileString::GetNormalized(file);
 }
@@ -403,7 +412,9 @@ ProfilingIni::ProfilingIni()
 {
 }
 
-ProfilingIni::~ProfilingIni() {}
+ProfilingIni::~ProfilingIni()
+{
+}
 
 void ProfilingIni::SelectDefaultTopic()
 {
@@ -411,17 +422,17 @@ void ProfilingIni::SelectDefaultTopic()
         SetTopic(kDefaultTopic);
 }
 
-void ProfilingIni::AppendTopicName(const StringBase<char>& name)
+void ProfilingIni::AppendTopicName(const StringBase<char> &name)
 {
-    for (const StringBase<char>& n : topicOrder)
+    for (const StringBase<char> &n : topicOrder)
         if (CompareTopicNames(n, name) == 0)
             return;
     topicOrder.push_back(name);
 }
 
-StringBase<char> ProfilingIni::DecodeText(const StringBase<char>& bytes)
+StringBase<char> ProfilingIni::DecodeText(const StringBase<char> &bytes)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const std::size_t n = bytes.size();
     if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         return bytes.substr(3);
@@ -491,7 +502,8 @@ void ProfilingIni::Parse()
         if (quote < eq)
             eq = std::string::npos;
         const StringBase<char> key = line.substr(0, eq);
-        values[key] = eq == std::string::npos ? StringBase<char>() : StringBase<char>(line.substr(eq));
+        values[key] =
+            eq == std::string::npos ? StringBase<char>() : StringBase<char>(line.substr(eq));
         lines.push_back(key);
         rawLines.push_back(line);
     }
@@ -503,10 +515,10 @@ void ProfilingIni::Parse()
     ReattachViews();
 }
 
-void ProfilingIni::BuildText(StringBase<char>& out) const
+void ProfilingIni::BuildText(StringBase<char> &out) const
 {
     std::set<StringBase<char>, TopicNameLess> written;
-    for (const StringBase<char>& name : topicOrder) {
+    for (const StringBase<char> &name : topicOrder) {
         if (name.empty() || !written.insert(name).second)
             continue;
         out += '[';
@@ -519,7 +531,7 @@ void ProfilingIni::BuildText(StringBase<char>& out) const
             // An empty line key is a deleted line, unless the topic holds a value
             // under the empty key (lines that begin with "=").
             const bool emptyKey = t != topics.end() && t->second.count(StringBase<char>()) != 0;
-            for (const StringBase<char>& key : l->second) {
+            for (const StringBase<char> &key : l->second) {
                 if (key.empty() && !emptyKey)
                     continue;
                 out += key;
@@ -538,7 +550,7 @@ void ProfilingIni::BuildText(StringBase<char>& out) const
     if (!looseLines.empty()) {
         out += "[]";
         out += NewLine();
-        for (const StringBase<char>& line : looseLines) {
+        for (const StringBase<char> &line : looseLines) {
             out += line;
             out += NewLine();
         }
@@ -563,7 +575,7 @@ bool ProfilingIni::Save()
     return true;
 }
 
-bool ProfilingIni::ReadFile(StringBase<char>& out)
+bool ProfilingIni::ReadFile(StringBase<char> &out)
 {
     out.clear();
     fileUnread = false;
@@ -591,18 +603,19 @@ bool ProfilingIni::ReadFile(StringBase<char>& out)
         file.Close();
         out = DecodeText(bytes);
         return true;
-    } catch (const FileException& e) {
+    } catch (const FileException &e) {
         unreadError = static_cast<int>(e.systemError);
-    } catch (const Exception&) {
+    } catch (const Exception &) {
     }
     // Something that exists but could not be read must not be replaced later.
     struct stat st;
-    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_size == 0))
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0 &&
+        !(S_ISREG(st.st_mode) && st.st_size == 0))
         fileUnread = true;
     return false;
 }
 
-bool ProfilingIni::WriteFile(const StringBase<char>& text)
+bool ProfilingIni::WriteFile(const StringBase<char> &text)
 {
     if (!path.empty()) {
         if (fileUnread)
@@ -615,7 +628,7 @@ bool ProfilingIni::WriteFile(const StringBase<char>& text)
     return true;
 }
 
-void ProfilingIni::ReplaceFile(const FileString& target, const StringBase<char>& text)
+void ProfilingIni::ReplaceFile(const FileString &target, const StringBase<char> &text)
 {
     FileString dest(target);
     // A symbolic link stays; the file it names is replaced.
@@ -694,31 +707,32 @@ void ProfilingIni::ReplaceFile(const FileString& target, const StringBase<char>&
     FileString folder(dest);
     const std::size_t slash = folder.find_last_of('/');
     folder.erase(slash == std::string::npos || slash == 0 ? 1 : slash);
-    const int dir = ::open(slash == std::string::npos ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir =
+        ::open(slash == std::string::npos ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
 }
 
-void ProfilingIni::Load(const FileString& file)
+void ProfilingIni::Load(const FileString &file)
 {
     path = file;
     path.Normalize();
     Parse();
 }
 
-void ProfilingIni::SetProductFolder(const StringBase<char>& product)
+void ProfilingIni::SetProductFolder(const StringBase<char> &product)
 {
     if (!pathBuilding)
         return;
     // Tests point the root elsewhere; the system's root is the default.
-    const char* root = std::getenv("VRN_PROFILE_ROOT");
+    const char *root = std::getenv("VRN_PROFILE_ROOT");
     path = root && *root ? root : kProfileRoot;
     path += product;
 }
 
-void ProfilingIni::SetProfileName(const StringBase<char>& name)
+void ProfilingIni::SetProfileName(const StringBase<char> &name)
 {
     if (!pathBuilding)
         return;
@@ -728,17 +742,19 @@ void ProfilingIni::SetProfileName(const StringBase<char>& name)
     Load(file);
 }
 
-void ProfilingIni::SetScope(int) {}
+void ProfilingIni::SetScope(int)
+{
+}
 
-bool ProfilingIni::LoadFromMemory(const void* bytes, std::size_t count)
+bool ProfilingIni::LoadFromMemory(const void *bytes, std::size_t count)
 {
     StringBase<char> raw;
-    raw.Assign(static_cast<const char*>(bytes), count);
+    raw.Assign(static_cast<const char *>(bytes), count);
     WriteValues(DecodeText(raw), '\0');
     return false;
 }
 
-void ProfilingIni::GetText(StringBase<char>& out)
+void ProfilingIni::GetText(StringBase<char> &out)
 {
     out.clear();
     BuildText(out);
@@ -746,18 +762,20 @@ void ProfilingIni::GetText(StringBase<char>& out)
 
 // ---------------------------------------------------------------- values
 
-void ProfilingIni::CheckLine(const StringBase<char>& key, const StringBase<char>& value, bool comment)
+void ProfilingIni::CheckLine(
+    const StringBase<char> &key, const StringBase<char> &value, bool comment)
 {
-    bool bad = key.empty() || key.find_first_of(StringBase<char>("\r\n\0", 3)) != std::string::npos ||
-               value.find_first_of(StringBase<char>("\r\n\0", 3)) != std::string::npos ||
-               key[0] == ' ' || key[0] == '\t' || key[0] == '[';
+    bool bad = key.empty() ||
+        key.find_first_of(StringBase<char>("\r\n\0", 3)) != std::string::npos ||
+        value.find_first_of(StringBase<char>("\r\n\0", 3)) != std::string::npos || key[0] == ' ' ||
+        key[0] == '\t' || key[0] == '[';
     if (!bad && !comment)
         bad = key.find_first_of("=\"") != std::string::npos;
     if (bad)
         throw Exception(1146, key);
 }
 
-void ProfilingIni::ReadString(const StringBase<char>& key, StringBase<char>& out)
+void ProfilingIni::ReadString(const StringBase<char> &key, StringBase<char> &out)
 {
     SelectDefaultTopic();
     StringBase<char> text;
@@ -772,7 +790,7 @@ void ProfilingIni::ReadString(const StringBase<char>& key, StringBase<char>& out
     out = text;
 }
 
-void ProfilingIni::SetValue(const StringBase<char>& key, const StringBase<char>& value, bool raw)
+void ProfilingIni::SetValue(const StringBase<char> &key, const StringBase<char> &value, bool raw)
 {
     const bool comment = raw || (!key.empty() && key[0] == ';');
     CheckLine(key, value, comment);
@@ -785,26 +803,26 @@ void ProfilingIni::SetValue(const StringBase<char>& key, const StringBase<char>&
     modified = true;
     if (!ValueExists(key))
         topicLines[currentTopic].push_back(key);
-    ValueMap& values = topics[currentTopic];
+    ValueMap &values = topics[currentTopic];
     if (comment)
         values[key] = value;
     else
         values[key] = "=" + value;
 }
 
-void ProfilingIni::WriteString(const StringBase<char>& key, const StringBase<char>& value)
+void ProfilingIni::WriteString(const StringBase<char> &key, const StringBase<char> &value)
 {
     SetValue(key, value, false);
 }
 
-bool ProfilingIni::ValueExists(const StringBase<char>& key)
+bool ProfilingIni::ValueExists(const StringBase<char> &key)
 {
     SelectDefaultTopic();
     const TopicMap::const_iterator t = topics.find(currentTopic);
     return t != topics.end() && t->second.count(key) != 0;
 }
 
-std::size_t ProfilingIni::DeleteValue(const StringBase<char>& key)
+std::size_t ProfilingIni::DeleteValue(const StringBase<char> &key)
 {
     if (!ValueExists(key))
         return 0;
@@ -818,7 +836,7 @@ std::size_t ProfilingIni::DeleteValue(const StringBase<char>& key)
     return erased;
 }
 
-void ProfilingIni::ReadValues(StringBase<char>& out, char separator)
+void ProfilingIni::ReadValues(StringBase<char> &out, char separator)
 {
     SelectDefaultTopic();
     out.clear();
@@ -828,7 +846,7 @@ void ProfilingIni::ReadValues(StringBase<char>& out, char separator)
     const TopicMap::const_iterator t = topics.find(currentTopic);
     if (l == topicLines.end())
         return;
-    for (const StringBase<char>& key : l->second) {
+    for (const StringBase<char> &key : l->second) {
         if (key.empty() || key[0] == ';')
             continue;
         out += key;
@@ -843,7 +861,7 @@ void ProfilingIni::ReadValues(StringBase<char>& out, char separator)
         out += separator;
 }
 
-void ProfilingIni::ReadValueList(TextList& out)
+void ProfilingIni::ReadValueList(TextList &out)
 {
     out.clear();
     SelectDefaultTopic();
@@ -853,7 +871,7 @@ void ProfilingIni::ReadValueList(TextList& out)
     const TopicMap::const_iterator t = topics.find(currentTopic);
     if (l == topicLines.end())
         return;
-    for (const StringBase<char>& key : l->second) {
+    for (const StringBase<char> &key : l->second) {
         StringBase<char> entry(key);
         if (t != topics.end()) {
             const ValueMap::const_iterator v = t->second.find(key);
@@ -864,11 +882,11 @@ void ProfilingIni::ReadValueList(TextList& out)
     }
 }
 
-void ProfilingIni::WriteValues(const StringBase<char>& text, char separator)
+void ProfilingIni::WriteValues(const StringBase<char> &text, char separator)
 {
     const char delimiters[2] = {'=', separator};
     const TextList tokens = SplitTokens(text, delimiters, 2);
-    std::vector<std::pair<StringBase<char>, StringBase<char> > > pairs;
+    std::vector<std::pair<StringBase<char>, StringBase<char>>> pairs;
     for (std::size_t i = 0; i < tokens.size() && !tokens[i].empty(); i += 2) {
         const StringBase<char> value = i + 1 < tokens.size() ? tokens[i + 1] : StringBase<char>();
         // The topic is only replaced when every pair can be stored.
@@ -880,14 +898,14 @@ void ProfilingIni::WriteValues(const StringBase<char>& text, char separator)
     DeleteTopic();
     SetTopic(name);
     modified = true;
-    for (const auto& p : pairs)
+    for (const auto &p : pairs)
         SetValue(p.first, p.second, p.second.empty());
 }
 
-void ProfilingIni::WriteValueList(const TextList& list)
+void ProfilingIni::WriteValueList(const TextList &list)
 {
-    std::vector<std::pair<StringBase<char>, StringBase<char> > > pairs;
-    for (const StringBase<char>& entry : list) {
+    std::vector<std::pair<StringBase<char>, StringBase<char>>> pairs;
+    for (const StringBase<char> &entry : list) {
         const std::size_t eq = entry.find('=');
         const StringBase<char> name = entry.substr(0, eq);
         if (name.empty())
@@ -895,74 +913,75 @@ void ProfilingIni::WriteValueList(const TextList& list)
         StringBase<char> value;
         if (eq != std::string::npos) {
             const std::size_t next = entry.find('=', eq + 1);
-            value = entry.substr(eq + 1, next == std::string::npos ? std::string::npos : next - eq - 1);
+            value =
+                entry.substr(eq + 1, next == std::string::npos ? std::string::npos : next - eq - 1);
         }
         CheckLine(name, value, name[0] == ';');
         pairs.push_back(std::make_pair(name, value));
     }
     SelectDefaultTopic();
     modified = true;
-    for (const auto& p : pairs)
+    for (const auto &p : pairs)
         WriteString(p.first, p.second);
 }
 
-uint64_t ProfilingIni::ReadUInt(const StringBase<char>& key)
+uint64_t ProfilingIni::ReadUInt(const StringBase<char> &key)
 {
     StringBase<char> text;
     ReadString(key, text);
     return std::strtoull(text.c_str(), nullptr, 10);
 }
 
-uint64_t ProfilingIni::ReadUIntAnyBase(const StringBase<char>& key)
+uint64_t ProfilingIni::ReadUIntAnyBase(const StringBase<char> &key)
 {
     StringBase<char> text;
     ReadString(key, text);
     return std::strtoull(text.c_str(), nullptr, 0);
 }
 
-int64_t ProfilingIni::ReadInt(const StringBase<char>& key)
+int64_t ProfilingIni::ReadInt(const StringBase<char> &key)
 {
     StringBase<char> text;
     ReadString(key, text);
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
-void ProfilingIni::WriteUInt(const StringBase<char>& key, uint32_t value)
+void ProfilingIni::WriteUInt(const StringBase<char> &key, uint32_t value)
 {
     StringBase<char> text;
     text += static_cast<unsigned>(value);
     WriteString(key, text);
 }
 
-void ProfilingIni::WriteULong(const StringBase<char>& key, uint64_t value)
+void ProfilingIni::WriteULong(const StringBase<char> &key, uint64_t value)
 {
     StringBase<char> text;
     text += static_cast<unsigned long long>(value);
     WriteString(key, text);
 }
 
-void ProfilingIni::WriteInt(const StringBase<char>& key, int32_t value)
+void ProfilingIni::WriteInt(const StringBase<char> &key, int32_t value)
 {
     StringBase<char> text;
     text += static_cast<unsigned>(static_cast<uint32_t>(value));
     WriteString(key, text);
 }
 
-void ProfilingIni::ReadIntList(const StringBase<char>& key, IntList& out)
+void ProfilingIni::ReadIntList(const StringBase<char> &key, IntList &out)
 {
     StringBase<char> text;
     ReadString(key, text);
     SplitNumbers(text, out, ToInt);
 }
 
-void ProfilingIni::ReadUIntList(const StringBase<char>& key, UIntList& out)
+void ProfilingIni::ReadUIntList(const StringBase<char> &key, UIntList &out)
 {
     StringBase<char> text;
     ReadString(key, text);
     SplitNumbers(text, out, ToUInt);
 }
 
-void ProfilingIni::WriteIntList(const StringBase<char>& key, const IntList& list)
+void ProfilingIni::WriteIntList(const StringBase<char> &key, const IntList &list)
 {
     std::vector<int32_t> low;
     for (int64_t v : list)
@@ -970,7 +989,7 @@ void ProfilingIni::WriteIntList(const StringBase<char>& key, const IntList& list
     WriteString(key, JoinNumbers(low));
 }
 
-void ProfilingIni::WriteUIntList(const StringBase<char>& key, const UIntList& list)
+void ProfilingIni::WriteUIntList(const StringBase<char> &key, const UIntList &list)
 {
     WriteString(key, JoinNumbers(list));
 }
@@ -987,14 +1006,14 @@ bool ProfilingIni::TopicExists()
     return topics.count(currentTopic) != 0;
 }
 
-bool ProfilingIni::SetTopic(const StringBase<char>& name)
+bool ProfilingIni::SetTopic(const StringBase<char> &name)
 {
     currentTopic = name.empty() ? StringBase<char>(kDefaultTopic) : name;
     topicExists = topics.count(currentTopic) != 0;
     return topicExists;
 }
 
-bool ProfilingIni::OpenSubTopic(const StringBase<char>& name)
+bool ProfilingIni::OpenSubTopic(const StringBase<char> &name)
 {
     currentTopic += SubTopicSeparator;
     currentTopic += name;
@@ -1011,12 +1030,12 @@ void ProfilingIni::CloseSubTopic()
     topicExists = topics.count(currentTopic) != 0;
 }
 
-const StringBase<char>& ProfilingIni::GetTopic()
+const StringBase<char> &ProfilingIni::GetTopic()
 {
     return currentTopic;
 }
 
-void ProfilingIni::GetTopicLines(TextList& out)
+void ProfilingIni::GetTopicLines(TextList &out)
 {
     out.clear();
     if (!topicExists)
@@ -1026,13 +1045,13 @@ void ProfilingIni::GetTopicLines(TextList& out)
         out = l->second;
 }
 
-void ProfilingIni::ListChildren(TextList& out)
+void ProfilingIni::ListChildren(TextList &out)
 {
     out.clear();
     StringBase<char> prefix;
     if (!currentTopic.empty())
         prefix = currentTopic + SubTopicSeparator;
-    for (const StringBase<char>& name : topicOrder) {
+    for (const StringBase<char> &name : topicOrder) {
         StringBase<char> child;
         if (prefix.empty()) {
             child = name.substr(0, name.find(SubTopicSeparator));
@@ -1043,7 +1062,7 @@ void ProfilingIni::ListChildren(TextList& out)
             child = rest.substr(0, rest.find(SubTopicSeparator, 1));
         }
         bool seen = false;
-        for (const StringBase<char>& c : out)
+        for (const StringBase<char> &c : out)
             if (c == child)
                 seen = true;
         if (!seen)
@@ -1051,7 +1070,7 @@ void ProfilingIni::ListChildren(TextList& out)
     }
 }
 
-void ProfilingIni::ListTopics(TextList& out)
+void ProfilingIni::ListTopics(TextList &out)
 {
     const StringBase<char> saved(currentTopic);
     currentTopic.clear();
@@ -1059,7 +1078,7 @@ void ProfilingIni::ListTopics(TextList& out)
     currentTopic = saved;
 }
 
-void ProfilingIni::ListSubTopics(TextList& out)
+void ProfilingIni::ListSubTopics(TextList &out)
 {
     if (currentTopic == kDefaultTopic)
         ListTopics(out);
@@ -1067,7 +1086,7 @@ void ProfilingIni::ListSubTopics(TextList& out)
         ListChildren(out);
 }
 
-bool ProfilingIni::RemoveTopic(const StringBase<char>& name)
+bool ProfilingIni::RemoveTopic(const StringBase<char> &name)
 {
     bool removed = false;
     for (TextList::iterator i = topicOrder.begin(); i != topicOrder.end(); ++i) {
@@ -1082,8 +1101,8 @@ bool ProfilingIni::RemoveTopic(const StringBase<char>& name)
     if (t == topics.end())
         return removed;
     const LineMap::iterator l = topicLines.find(name);
-    for (Topic* view : views) {
-        TopicIni* ini = static_cast<TopicIni*>(view);
+    for (Topic *view : views) {
+        TopicIni *ini = static_cast<TopicIni *>(view);
         if (ini->values == &t->second || (l != topicLines.end() && ini->lines == &l->second))
             ini->Detach();
     }
@@ -1099,35 +1118,35 @@ void ProfilingIni::DeleteTopic()
         RemoveTopic(currentTopic);
     const StringBase<char> prefix = currentTopic + SubTopicSeparator;
     const TextList names(topicOrder);
-    for (const StringBase<char>& name : names)
+    for (const StringBase<char> &name : names)
         if (name.compare(0, prefix.size(), prefix) == 0)
             RemoveTopic(name);
     currentTopic.clear();
     modified = true;
 }
 
-Topic* ProfilingIni::OpenTopic(const StringBase<char>& name)
+Topic *ProfilingIni::OpenTopic(const StringBase<char> &name)
 {
     if (!topics.count(name)) {
         AppendTopicName(name);
         topics[name];
     }
-    TopicIni* view = new TopicIni(this, &topics[name], &topicLines[name], name);
+    TopicIni *view = new TopicIni(this, &topics[name], &topicLines[name], name);
     view->codec = codec;
     modified = true;
     views.push_back(view);
     return view;
 }
 
-Topic* ProfilingIni::OpenSubTopicView(const StringBase<char>& name)
+Topic *ProfilingIni::OpenSubTopicView(const StringBase<char> &name)
 {
     return OpenTopic(currentTopic + SubTopicSeparator + name);
 }
 
 void ProfilingIni::ReattachViews()
 {
-    for (Topic* view : views) {
-        TopicIni* ini = static_cast<TopicIni*>(view);
+    for (Topic *view : views) {
+        TopicIni *ini = static_cast<TopicIni *>(view);
         const TopicMap::iterator t = topics.find(ini->name);
         const LineMap::iterator l = topicLines.find(ini->name);
         if (t != topics.end() && l != topicLines.end()) {
@@ -1141,13 +1160,15 @@ void ProfilingIni::ReattachViews()
 
 // ---------------------------------------------------------------- TopicIni
 
-TopicIni::TopicIni(ProfilingIni* owner, ProfilingIni::ValueMap* topicValues, TextList* topicLines,
-                   const StringBase<char>& topicName)
+TopicIni::TopicIni(ProfilingIni *owner, ProfilingIni::ValueMap *topicValues, TextList *topicLines,
+    const StringBase<char> &topicName)
     : profile(owner), values(topicValues), lines(topicLines), name(topicName)
 {
 }
 
-TopicIni::~TopicIni() {}
+TopicIni::~TopicIni()
+{
+}
 
 void TopicIni::Detach()
 {
@@ -1157,14 +1178,14 @@ void TopicIni::Detach()
     lines = &ownLines;
 }
 
-void TopicIni::Read(const StringBase<char>& key, StringBase<char>& out)
+void TopicIni::Read(const StringBase<char> &key, StringBase<char> &out)
 {
     const ProfilingIni::ValueMap::const_iterator v = values->find(key);
     if (v != values->end())
         ValueText(v->second, out);
 }
 
-void TopicIni::Write(const StringBase<char>& key, const StringBase<char>& value)
+void TopicIni::Write(const StringBase<char> &key, const StringBase<char> &value)
 {
     ProfilingIni::CheckLine(key, value, false);
     if (!ValueExists(key))
@@ -1173,33 +1194,33 @@ void TopicIni::Write(const StringBase<char>& key, const StringBase<char>& value)
     profile->modified = true;
 }
 
-void TopicIni::WriteUInt(const StringBase<char>& key, uint32_t value)
+void TopicIni::WriteUInt(const StringBase<char> &key, uint32_t value)
 {
     StringBase<char> text;
     text += static_cast<unsigned>(value);
     Write(key, text);
 }
 
-uint64_t TopicIni::ReadUInt(const StringBase<char>& key)
+uint64_t TopicIni::ReadUInt(const StringBase<char> &key)
 {
     StringBase<char> text;
     Read(key, text);
     return ToUInt(text.c_str());
 }
 
-void TopicIni::WriteUIntList(const StringBase<char>& key, const UIntList& list)
+void TopicIni::WriteUIntList(const StringBase<char> &key, const UIntList &list)
 {
     Write(key, JoinNumbers(list));
 }
 
-void TopicIni::ReadUIntList(const StringBase<char>& key, UIntList& out)
+void TopicIni::ReadUIntList(const StringBase<char> &key, UIntList &out)
 {
     StringBase<char> text;
     Read(key, text);
     SplitNumbers(text, out, ToUInt);
 }
 
-std::size_t TopicIni::DeleteValue(const StringBase<char>& key)
+std::size_t TopicIni::DeleteValue(const StringBase<char> &key)
 {
     if (!ValueExists(key))
         return 0;
@@ -1211,7 +1232,7 @@ std::size_t TopicIni::DeleteValue(const StringBase<char>& key)
     return erased;
 }
 
-void TopicIni::DeleteSubTopic(const StringBase<char>& sub)
+void TopicIni::DeleteSubTopic(const StringBase<char> &sub)
 {
     profile->SetTopic(name);
     profile->OpenSubTopic(sub);
@@ -1219,17 +1240,17 @@ void TopicIni::DeleteSubTopic(const StringBase<char>& sub)
     profile->SetTopic(StringBase<char>());
 }
 
-bool TopicIni::ValueExists(const StringBase<char>& key)
+bool TopicIni::ValueExists(const StringBase<char> &key)
 {
     return values->count(key) != 0;
 }
 
-void TopicIni::GetLines(TextList& out)
+void TopicIni::GetLines(TextList &out)
 {
     out = *lines;
 }
 
-bool TopicIni::SubTopicExists(const StringBase<char>& sub)
+bool TopicIni::SubTopicExists(const StringBase<char> &sub)
 {
     profile->SetTopic(name);
     profile->OpenSubTopic(sub);
@@ -1238,48 +1259,52 @@ bool TopicIni::SubTopicExists(const StringBase<char>& sub)
     return exists;
 }
 
-Topic* TopicIni::OpenSubTopic(const StringBase<char>& sub)
+Topic *TopicIni::OpenSubTopic(const StringBase<char> &sub)
 {
     profile->SetTopic(name);
-    Topic* view = profile->OpenSubTopicView(sub);
+    Topic *view = profile->OpenSubTopicView(sub);
     profile->SetTopic(StringBase<char>());
     return view;
 }
 
 // ---------------------------------------------------------------- memory buffer
 
-ProfilingIniMemBuff::ProfilingIniMemBuff() {}
+ProfilingIniMemBuff::ProfilingIniMemBuff()
+{
+}
 
-ProfilingIniMemBuff::~ProfilingIniMemBuff() {}
+ProfilingIniMemBuff::~ProfilingIniMemBuff()
+{
+}
 
-bool ProfilingIniMemBuff::ReadFile(StringBase<char>& out)
+bool ProfilingIniMemBuff::ReadFile(StringBase<char> &out)
 {
     out = buffer;
     return !buffer.empty();
 }
 
-bool ProfilingIniMemBuff::WriteFile(const StringBase<char>& text)
+bool ProfilingIniMemBuff::WriteFile(const StringBase<char> &text)
 {
     buffer = text;
     return true;
 }
 
-void ProfilingIniMemBuff::GetText(StringBase<char>& out)
+void ProfilingIniMemBuff::GetText(StringBase<char> &out)
 {
     out = buffer;
 }
 
-bool ProfilingIniMemBuff::LoadFromMemory(const void* bytes, std::size_t count)
+bool ProfilingIniMemBuff::LoadFromMemory(const void *bytes, std::size_t count)
 {
     StringBase<char> raw;
     if (bytes)
-        raw.Assign(static_cast<const char*>(bytes), count);
+        raw.Assign(static_cast<const char *>(bytes), count);
     buffer = DecodeText(raw);
     Parse();
     return true;
 }
 
-void ProfilingIniMemBuff::WriteValues(const StringBase<char>& text, char separator)
+void ProfilingIniMemBuff::WriteValues(const StringBase<char> &text, char separator)
 {
     if ((!text.empty() && text[0] == '[') || currentTopic.empty()) {
         buffer = text;
@@ -1304,34 +1329,34 @@ void ProfilingIniMemBuff::WriteValues(const StringBase<char>& text, char separat
     Parse();
 }
 
-void ProfilingIniMemBuff::ReadValues(StringBase<char>& out, char separator)
+void ProfilingIniMemBuff::ReadValues(StringBase<char> &out, char separator)
 {
     Save();
     out.clear();
     TextList list;
     ReadValueList(list);
-    for (const StringBase<char>& entry : list) {
+    for (const StringBase<char> &entry : list) {
         out += entry;
         out += separator;
     }
 }
 
-void ProfilingIniMemBuff::ReadValues(StringBase<char>& out)
+void ProfilingIniMemBuff::ReadValues(StringBase<char> &out)
 {
     ProfilingIni::ReadValues(out, ' ');
 }
 
-void ProfilingIniMemBuff::WriteValueList(const TextList& list)
+void ProfilingIniMemBuff::WriteValueList(const TextList &list)
 {
     StringBase<char> text;
-    for (const StringBase<char>& entry : list) {
+    for (const StringBase<char> &entry : list) {
         text += entry;
         text += NewLine();
     }
     WriteValues(text, '\n');
 }
 
-void ProfilingIniMemBuff::ReadValueList(TextList& out)
+void ProfilingIniMemBuff::ReadValueList(TextList &out)
 {
     ProfilingIni::ReadValueList(out);
 }

@@ -9,7 +9,9 @@ namespace {
 MessageSearch messageSearch = nullptr;
 } // namespace
 
-MessageRecord::MessageRecord(int n, const char *t) : number(n), text(t ? t : "") {}
+MessageRecord::MessageRecord(int n, const char *t) : number(n), text(t ? t : "")
+{
+}
 
 MessageRegistry &MessageRegistry::Get()
 {
@@ -28,10 +30,13 @@ StringBase<char> MessageRegistry::IndexText(int number)
 
 bool RegisterMessage(const StringBase<char> &, const MessageRecord &record)
 {
-    return MessageRegistry::Get().emplace(MessageRegistry::IndexText(record.number), record.text).second;
+    return MessageRegistry::Get()
+        .emplace(MessageRegistry::IndexText(record.number), record.text)
+        .second;
 }
 
-bool LoadMessageText(const StringBase<char> &, int number, bool searchModules, StringBase<char> &out)
+bool LoadMessageText(
+    const StringBase<char> &, int number, bool searchModules, StringBase<char> &out)
 {
     MessageRegistry &registry = MessageRegistry::Get();
     const auto found = registry.find(MessageRegistry::IndexText(number));
@@ -69,7 +74,8 @@ MessageSearch GetMessageSearch()
     return messageSearch;
 }
 
-MessageTable::MessageTable(const StringBase<char> &module, const MessageRow *rows, std::size_t count)
+MessageTable::MessageTable(
+    const StringBase<char> &module, const MessageRow *rows, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         RegisterMessage(module, MessageRecord(rows[i].number, rows[i].text));

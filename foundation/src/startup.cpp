@@ -10,16 +10,16 @@ namespace vrn {
 
 namespace {
 
-StartUp* gStartUp = nullptr;
-Application* gApplication = nullptr;
+StartUp *gStartUp = nullptr;
+Application *gApplication = nullptr;
 
-std::vector<StringBase<char> >& Arguments()
+std::vector<StringBase<char>> &Arguments()
 {
-    static std::vector<StringBase<char> > list;
+    static std::vector<StringBase<char>> list;
     return list;
 }
 
-size_t CountQuotes(const char* text)
+size_t CountQuotes(const char *text)
 {
     size_t count = 0;
     for (; *text != '\0'; ++text)
@@ -28,19 +28,33 @@ size_t CountQuotes(const char* text)
 }
 
 struct Language {
-    const char* code;
+    const char *code;
     long id;
 };
 
 const Language kLanguages[] = {
-    {"Us", 9},  {"Sa", 1},  {"Cn", 2052}, {"Dk", 6},  {"Nl", 19}, {"Fr", 12},
-    {"De", 7},  {"Gr", 8},  {"It", 16},   {"Hu", 14}, {"Jp", 17}, {"Ko", 18},
-    {"Br", 22}, {"Es", 10}, {"Se", 29},   {"Tw", 1028}, {"Ru", 25},
+    {"Us", 9},
+    {"Sa", 1},
+    {"Cn", 2052},
+    {"Dk", 6},
+    {"Nl", 19},
+    {"Fr", 12},
+    {"De", 7},
+    {"Gr", 8},
+    {"It", 16},
+    {"Hu", 14},
+    {"Jp", 17},
+    {"Ko", 18},
+    {"Br", 22},
+    {"Es", 10},
+    {"Se", 29},
+    {"Tw", 1028},
+    {"Ru", 25},
 };
 
-void WriteLine(const StringBase<char>& text)
+void WriteLine(const StringBase<char> &text)
 {
-    Console& console = *Console::Get();
+    Console &console = *Console::Get();
     console << text << "\n";
     console.flush();
 }
@@ -49,7 +63,7 @@ void WriteLine(const StringBase<char>& text)
 
 // --- StartUp ---
 
-StartUp::StartUp(const char* prefix, const char* name_)
+StartUp::StartUp(const char *prefix, const char *name_)
 {
     name = name_;
     // Only the first start-up object of a deliverable sets the prefix.
@@ -65,7 +79,7 @@ StartUp::~StartUp()
         gStartUp = nullptr;
 }
 
-StartUp* StartUp::Get()
+StartUp *StartUp::Get()
 {
     return gStartUp;
 }
@@ -75,7 +89,7 @@ StringBase<char> StartUp::GetLanguageCode() const
     return vrn::GetLanguageCode(GetSystemLanguage());
 }
 
-void StartUp::LoadLanguageModule(const char* name_)
+void StartUp::LoadLanguageModule(const char *name_)
 {
     if (languageModule.IsOpen())
         languageModule.Close();
@@ -97,7 +111,7 @@ void StartUp::LoadLanguageModule(const char* name_)
 
 // --- Application ---
 
-Application::Application(const char* prefix, const char* name_) : StartUp(prefix, name_)
+Application::Application(const char *prefix, const char *name_) : StartUp(prefix, name_)
 {
     gApplication = this;
 }
@@ -110,7 +124,7 @@ Application::~Application()
         gApplication = nullptr;
 }
 
-Application* Application::Get()
+Application *Application::Get()
 {
     return gApplication;
 }
@@ -133,13 +147,13 @@ bool Application::Exit()
     return true;
 }
 
-int Application::OnException(std::exception& e)
+int Application::OnException(std::exception &e)
 {
-    if (AbortException* abort = dynamic_cast<AbortException*>(&e)) {
+    if (AbortException *abort = dynamic_cast<AbortException *>(&e)) {
         OnAbort(*abort);
         return 0;
     }
-    if (Exception* error = dynamic_cast<Exception*>(&e))
+    if (Exception *error = dynamic_cast<Exception *>(&e))
         return ReportException(*error);
     StringBase<char> text(*GetName());
     text += ": ";
@@ -148,13 +162,13 @@ int Application::OnException(std::exception& e)
     return 0;
 }
 
-int Application::ReportException(Exception& e)
+int Application::ReportException(Exception &e)
 {
     WriteLine(StringBase<char>(e.GetText()));
     return static_cast<int>(e.GetCode());
 }
 
-void Application::OnAbort(AbortException& e)
+void Application::OnAbort(AbortException &e)
 {
     const int number = static_cast<int>(e.GetCode());
     // Only an interrupt by the user (11) is reported: the line the user
@@ -170,7 +184,7 @@ void Application::OnAbort(AbortException& e)
 
 // --- the frame ---
 
-int Main(int argc, char** argv)
+int Main(int argc, char **argv)
 {
     signal(SIGUSR1, SIG_IGN);
     signal(SIGUSR2, SIG_IGN);
@@ -186,9 +200,10 @@ int Main(int argc, char** argv)
     return RunApplication(commandLine);
 }
 
-StringBase<char> QuoteArgument(const StringBase<char>& argument)
+StringBase<char> QuoteArgument(const StringBase<char> &argument)
 {
-    if (argument.empty() || argument[0] == '"' || argument.find_first_of(" \t\n") == StringBase<char>::npos)
+    if (argument.empty() || argument[0] == '"' ||
+        argument.find_first_of(" \t\n") == StringBase<char>::npos)
         return argument;
     StringBase<char> quoted("\"");
     quoted += argument;
@@ -196,14 +211,14 @@ StringBase<char> QuoteArgument(const StringBase<char>& argument)
     return quoted;
 }
 
-void SetArguments(int argc, char** argv)
+void SetArguments(int argc, char **argv)
 {
-    std::vector<StringBase<char> >& list = Arguments();
+    std::vector<StringBase<char>> &list = Arguments();
     list.clear();
     auto arg = [argv](int i) { return argv[i] != nullptr ? argv[i] : ""; };
     int i = 1;
     while (i < argc) {
-        const char* opening = arg(i);
+        const char *opening = arg(i);
         if (i == argc - 1 || *opening == '\0' || CountQuotes(opening) % 2 == 0) {
             list.push_back(StringBase<char>(opening));
             ++i;
@@ -235,14 +250,14 @@ void SetArguments(int argc, char** argv)
     }
 }
 
-const std::vector<StringBase<char> >& GetArguments()
+const std::vector<StringBase<char>> &GetArguments()
 {
     return Arguments();
 }
 
-int RunApplication(const StringBase<char>& commandLine)
+int RunApplication(const StringBase<char> &commandLine)
 {
-    Application* app = Application::Get();
+    Application *app = Application::Get();
     try {
         if (app == nullptr)
             throw Exception(1000, StringBase<char>("no application object"));
@@ -258,7 +273,7 @@ int RunApplication(const StringBase<char>& commandLine)
         if (!app->Exit())
             ExitProgram(2);
         return result;
-    } catch (std::exception& e) {
+    } catch (std::exception &e) {
         if (app != nullptr) {
             app->OnException(e);
             ExitProgram(3);
@@ -281,14 +296,20 @@ long GetSystemLanguage()
     static long language = 0;
     if (language != 0)
         return language;
-    const char* value = getenv("LANG");
+    const char *value = getenv("LANG");
     StringBase<char> lang(value != nullptr ? value : "");
     long id = 9;
     if (lang != "C" && lang != "POSIX") {
         static const Language prefixes[] = {
-            {"en_", 9}, {"de_", 7}, {"fr_", 12}, {"es_", 10}, {"zh_CN", 2052}, {"ja_", 17}, {"ru_", 25},
+            {"en_", 9},
+            {"de_", 7},
+            {"fr_", 12},
+            {"es_", 10},
+            {"zh_CN", 2052},
+            {"ja_", 17},
+            {"ru_", 25},
         };
-        for (const Language& p : prefixes) {
+        for (const Language &p : prefixes) {
             if (lang.compare(0, strlen(p.code), p.code) == 0) {
                 id = p.id;
                 break;
@@ -301,12 +322,12 @@ long GetSystemLanguage()
 
 StringBase<char> GetLanguageCode(long languageId)
 {
-    for (const Language& row : kLanguages) {
+    for (const Language &row : kLanguages) {
         if (row.id == languageId)
             return StringBase<char>(row.code);
     }
     const long primary = languageId & 0x3FF;
-    for (const Language& row : kLanguages) {
+    for (const Language &row : kLanguages) {
         if (row.id < 1024 && row.id == primary)
             return StringBase<char>(row.code);
     }
@@ -315,7 +336,7 @@ StringBase<char> GetLanguageCode(long languageId)
 
 FileString GetExecutablePath()
 {
-    if (Application* app = Application::Get())
+    if (Application *app = Application::Get())
         return app->GetModuleName();
     FileString path("/proc/self/exe");
     path.MakeAbsolute();

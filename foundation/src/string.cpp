@@ -115,8 +115,7 @@ StringBase<char> &StringBase<char>::AssignWide(const wchar_t *data, std::size_t 
 
 namespace {
 
-template <class U>
-void AppendUnsigned(std::string &s, U value)
+template<class U> void AppendUnsigned(std::string &s, U value)
 {
     char digits[24];
     char *p = digits + sizeof digits;
@@ -127,8 +126,7 @@ void AppendUnsigned(std::string &s, U value)
     s.append(p, digits + sizeof digits);
 }
 
-template <class S>
-void AppendSigned(std::string &s, S value)
+template<class S> void AppendSigned(std::string &s, S value)
 {
     typedef typename std::make_unsigned<S>::type U;
     if (value < 0) {
@@ -255,7 +253,7 @@ const StringBase<char> &NewLine()
 {
     if (!newLine) {
         newLine = new StringBase<char>("\n");
-        new TSingleton<StringBase<char> >(newLine, &newLine);
+        new TSingleton<StringBase<char>>(newLine, &newLine);
     }
     return *newLine;
 }

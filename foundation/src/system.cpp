@@ -34,8 +34,7 @@ void ReleaseSystemInfo(SystemInfoImpl *&info)
     info = nullptr;
 }
 
-template <>
-void AutoInit<SystemInfoImpl>::Init()
+template<> void AutoInit<SystemInfoImpl>::Init()
 {
     if (!object)
         object = new SystemInfoImpl;
@@ -43,8 +42,7 @@ void AutoInit<SystemInfoImpl>::Init()
         systemInfo = object;
 }
 
-template <>
-void AutoInit<SystemInfoImpl>::Exit()
+template<> void AutoInit<SystemInfoImpl>::Exit()
 {
     // Withdraw the record before freeing it, so that a later access creates a new one.
     if (systemInfo == object)
@@ -58,7 +56,7 @@ struct ThreadId::Record {
     std::uint32_t extraHolders;
 };
 
-ThreadId::ThreadId() : record(new Record{static_cast<std::uint64_t>(pthread_self()), 0})
+ThreadId::ThreadId() : record(new Record {static_cast<std::uint64_t>(pthread_self()), 0})
 {
     ++liveRecords;
 }

@@ -131,7 +131,8 @@ protected:
         ServerProperties p;
         p.Fill(server);
         const Ui::ServerProperties &f = p.Form();
-        return {f.lbServerName->text(), f.lbServerAdress->text(), f.lbDriverVersion->text(), f.lbServerVersion->text()};
+        return {f.lbServerName->text(), f.lbServerAdress->text(), f.lbDriverVersion->text(),
+            f.lbServerVersion->text()};
     }
 };
 
@@ -147,8 +148,8 @@ TEST_F(ServerPropertiesTest, FormAndPlaceholders)
     EXPECT_EQ(f.layoutWidget->geometry(), QRect(20, 220, 241, 33));
     EXPECT_EQ(f.vboxLayout->spacing(), 6);
     EXPECT_EQ(f.vboxLayout->contentsMargins(), QMargins());
-    const char *order[] = {"label", "lbServerName", "label_2", "lbServerAdress",
-                           "label_3", "lbDriverVersion", "label_4", "lbServerVersion"};
+    const char *order[] = {"label", "lbServerName", "label_2", "lbServerAdress", "label_3",
+        "lbDriverVersion", "label_4", "lbServerVersion"};
     ASSERT_EQ(f.vboxLayout->count(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(f.vboxLayout->itemAt(i)->widget()->objectName(), order[i]);
@@ -175,7 +176,8 @@ TEST_F(ServerPropertiesTest, VersionsOfDifferentServers)
     FrmMain w;
     w.FindServer();
     EXPECT_EQ(Values(w, 0), QStringList({"ALPHA-HOST", "10.0.0.1", "6.40", "2.60a"}));
-    EXPECT_EQ(Values(w, 1), QStringList({"BETA-HOST", "10.0.0.2", "6.40Beta (Level 5)", "2.05Gamma (Level 99)"}));
+    EXPECT_EQ(Values(w, 1),
+        QStringList({"BETA-HOST", "10.0.0.2", "6.40Beta (Level 5)", "2.05Gamma (Level 99)"}));
     // No server record: a valid driver beside "< 2.5.2".
     EXPECT_EQ(Values(w, 2), QStringList({"GAMMA-HOST", "10.0.0.3", "6.05z", "< 2.5.2"}));
     // A failed query still shows name and address.
@@ -226,4 +228,4 @@ TEST_F(ServerPropertiesTest, OpenedFromTheActionAndTheContextMenuOnlyForServers)
     EXPECT_EQ(name, "BETA-HOST");
 }
 
-}  // namespace
+} // namespace

@@ -112,7 +112,12 @@ TEST_F(FrmMainTest, FormObjectsGeometriesAndTexts)
     EXPECT_TRUE(f.treeView->toolTip().contains("font-size:8.25pt"));
 
     // The group box's children in creation order, with their geometries.
-    struct Row { const char *name; QRect rect; const char *text; bool markFont; };
+    struct Row {
+        const char *name;
+        QRect rect;
+        const char *text;
+        bool markFont;
+    };
     const Row rows[] = {
         {"lbConfigTwo", {180, 240, 10, 16}, "-", true},
         {"lbConfigThree", {200, 240, 10, 16}, "-", true},
@@ -125,15 +130,17 @@ TEST_F(FrmMainTest, FormObjectsGeometriesAndTexts)
         {"lbConfStaticFour", {210, 240, 10, 16}, "4", false},
         {"lbSerialValue", {50, 240, 91, 16}, "-", false},
     };
-    QList<QLabel *> labels = f.groupBoxContents->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    QList<QLabel *> labels =
+        f.groupBoxContents->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_GE(labels.size(), 10);
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(labels[i]->objectName(), rows[i].name);
         EXPECT_EQ(labels[i]->geometry(), rows[i].rect);
-        EXPECT_EQ(labels[i]->alignment(), rows[i].name == QLatin1String("lbSerialTxt")
-                                              ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
-                                              : Qt::Alignment(Qt::AlignHCenter | Qt::AlignVCenter));
+        EXPECT_EQ(labels[i]->alignment(),
+            rows[i].name == QLatin1String("lbSerialTxt")
+                ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
+                : Qt::Alignment(Qt::AlignHCenter | Qt::AlignVCenter));
         if (rows[i].markFont) {
             EXPECT_EQ(labels[i]->font().family(), "MS Shell Dlg");
             EXPECT_EQ(labels[i]->font().pointSize(), 8);
@@ -170,7 +177,7 @@ TEST_F(FrmMainTest, MenusAndActions)
     EXPECT_TRUE(file[3]->isSeparator());
     EXPECT_EQ(file[4], f.actionPreferences);
     EXPECT_EQ(file[5], f.actionExit);
-    EXPECT_EQ(f.menuHelp->actions(), QList<QAction *>{f.actionAbout});
+    EXPECT_EQ(f.menuHelp->actions(), QList<QAction *> {f.actionAbout});
 
     EXPECT_EQ(f.actionRead_Boxes->text(), "Read TOKKELes");
     EXPECT_EQ(f.actionFind_Server->text(), "Find Selvane Server");
@@ -180,7 +187,8 @@ TEST_F(FrmMainTest, MenusAndActions)
     EXPECT_EQ(f.actionAbout->text(), "About");
     EXPECT_EQ(f.actionRead_Boxes->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     EXPECT_FALSE(f.actionProperties->isEnabled());
-    for (QAction *a : {f.actionRead_Boxes, f.actionFind_Server, f.actionPreferences, f.actionExit, f.actionAbout})
+    for (QAction *a :
+        {f.actionRead_Boxes, f.actionFind_Server, f.actionPreferences, f.actionExit, f.actionAbout})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {f.actionRead_Boxes, f.actionAbout})
         EXPECT_EQ(a->parent(), &w);
@@ -365,4 +373,4 @@ TEST_F(FrmMainTest, PreferencesWithoutTheTool)
     EXPECT_TRUE(w.isEnabled());
 }
 
-}  // namespace
+} // namespace

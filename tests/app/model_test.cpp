@@ -124,7 +124,7 @@ TEST_F(ModelTest, ServerSearchAddsServersAndIsRepeatedByRescan)
     QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
     QSignalSpy aboutToReset(&m, &QAbstractItemModel::modelAboutToBeReset);
 
-    m.Rescan();  // before any search: the network is not touched
+    m.Rescan(); // before any search: the network is not touched
     EXPECT_EQ(resets.count(), 1);
     QModelIndex desktop = m.index(0, 0);
     EXPECT_EQ(m.rowCount(m.index(1, 0, desktop)), 0);
@@ -140,7 +140,7 @@ TEST_F(ModelTest, ServerSearchAddsServersAndIsRepeatedByRescan)
     EXPECT_EQ(server->GetSubSystem()->GetServerIndex(), 0);
     EXPECT_NE(server->GetSubSystem()->GetHandle(), 1u);
 
-    m.Rescan();  // after a search every rebuild searches again
+    m.Rescan(); // after a search every rebuild searches again
     EXPECT_EQ(resets.count(), 5);
     EXPECT_EQ(aboutToReset.count(), resets.count());
     desktop = m.index(0, 0);
@@ -164,13 +164,12 @@ TEST_F(ModelTest, ResetSignalSeesTheNewTree)
     UseWorld(kWorld);
     Model m;
     QStringList seen;
-    QObject::connect(&m, &QAbstractItemModel::modelReset, [&] {
-        seen << Shape(m, m.index(0, 0));
-    });
+    QObject::connect(&m, &QAbstractItemModel::modelReset, [&] { seen << Shape(m, m.index(0, 0)); });
     m.FindServer();
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0], "Desktop(Local(USB1(1-3000000000, 4-200, 4-100), LPT1), Network)");
-    EXPECT_EQ(seen[1], "Desktop(Local(USB1(1-3000000000, 4-200, 4-100), LPT1), Network(ALPHA-HOST(NET1(2-77))))");
+    EXPECT_EQ(seen[1],
+        "Desktop(Local(USB1(1-3000000000, 4-200, 4-100), LPT1), Network(ALPHA-HOST(NET1(2-77))))");
 }
 
 TEST_F(ModelTest, ComputerWithoutPortsAndSearchWithoutServers)
@@ -188,7 +187,8 @@ TEST_F(ModelTest, ComputerWithoutPortsAndSearchWithoutServers)
 // stays whole for the views until the failure is reported.
 TEST_F(ModelTest, SearchWithoutNetworkThrowsAndLeavesAWholeTree)
 {
-    UseWorld("[World]\nnetwork = no\nports = usb1\nservers = alpha\n[Port usb1]\nname = USB1\nnumber = 1\n"
+    UseWorld("[World]\nnetwork = no\nports = usb1\nservers = alpha\n[Port usb1]\nname = "
+             "USB1\nnumber = 1\n"
              "[Server alpha]\nsystem = A\n");
     Model m;
     QSignalSpy begun(&m, &QAbstractItemModel::modelAboutToBeReset);
@@ -213,7 +213,8 @@ TEST_F(ModelTest, IndexDataAndFlagsEdges)
     EXPECT_EQ(odd.column(), 3);
     EXPECT_EQ(Text(m, odd), "Local");
 
-    for (int role : {int(Qt::DecorationRole), int(Qt::EditRole), int(Qt::ToolTipRole), int(Qt::UserRole)})
+    for (int role :
+        {int(Qt::DecorationRole), int(Qt::EditRole), int(Qt::ToolTipRole), int(Qt::UserRole)})
         EXPECT_FALSE(m.data(desktop, role).isValid()) << role;
     EXPECT_FALSE(m.data(QModelIndex(), Qt::DisplayRole).isValid());
 
@@ -226,7 +227,7 @@ TEST(TreeItemTest, RowsChildrenAndOwnership)
     TreeItem root(QStringLiteral("r"), nullptr);
     auto *a = new TreeItem(QStringLiteral("a"), &root);
     auto *b = new TreeItem(QStringLiteral("b"), &root);
-    EXPECT_EQ(root.ChildCount(), 0);  // the constructor does not append
+    EXPECT_EQ(root.ChildCount(), 0); // the constructor does not append
     root.AppendChild(a);
     root.AppendChild(b);
     EXPECT_EQ(root.Row(), 0);
@@ -238,4 +239,4 @@ TEST(TreeItemTest, RowsChildrenAndOwnership)
     EXPECT_EQ(b->Data().toString(), "b");
 }
 
-}  // namespace
+} // namespace

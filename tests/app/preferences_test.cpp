@@ -74,7 +74,8 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (w.ConfigTool() && w.ConfigTool()->state() != QProcess::NotRunning && t.elapsed() < 2000)
+        while (
+            w.ConfigTool() && w.ConfigTool()->state() != QProcess::NotRunning && t.elapsed() < 2000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
@@ -83,12 +84,16 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (w.ConfigTool() && w.ConfigTool()->state() == QProcess::Starting && t.elapsed() < 2000)
+        while (
+            w.ConfigTool() && w.ConfigTool()->state() == QProcess::Starting && t.elapsed() < 2000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         return w.ConfigTool() && w.ConfigTool()->state() == QProcess::Running;
     }
 
-    static bool Alive(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+    static bool Alive(qint64 pid)
+    {
+        return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+    }
 
     QTemporaryDir dir;
     QString root;
@@ -207,4 +212,4 @@ TEST_F(PreferencesTest, OpensTheProductProfileButRunsOnlyTheTool)
     EXPECT_EQ(QString::fromUtf8(g.readAll()), text);
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,8 @@ namespace testing_support {
 
 void UseWorld(const std::string &text)
 {
-    std::string path = std::string(PARVEX_BINARY_DIR) + "/tests/app/world-" + std::to_string(getpid()) + ".ini";
+    std::string path =
+        std::string(PARVEX_BINARY_DIR) + "/tests/app/world-" + std::to_string(getpid()) + ".ini";
     {
         std::ofstream out(path, std::ios::trunc);
         out << text;
@@ -56,7 +57,7 @@ class ApplicationEnvironment : public ::testing::Environment {
 public:
     void TearDown() override { application.reset(); }
 };
-}  // namespace
+} // namespace
 
 void EnsureApplication()
 {
@@ -99,7 +100,7 @@ void CallStartHook()
     if (StartHook())
         StartHook()();
 }
-}  // namespace
+} // namespace
 
 void OnEveryApplication(std::function<void()> fn)
 {
@@ -111,4 +112,4 @@ void OnEveryApplication(std::function<void()> fn)
     }
 }
 
-}  // namespace testing_support
+} // namespace testing_support

@@ -29,6 +29,6 @@ void OnNextModal(std::function<void(QWidget *)> fn);
 // code under test creates itself), from inside its constructor.
 void OnEveryApplication(std::function<void()> fn);
 
-}  // namespace testing_support
+} // namespace testing_support
 
 #endif

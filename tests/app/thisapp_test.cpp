@@ -42,7 +42,8 @@ void PressOkOnNextBox(Box &box)
         box.seen = true;
         box.title = mb->windowTitle();
         box.text = mb->text();
-        box.critical = mb->icon() == QMessageBox::Critical && mb->standardButtons() == QMessageBox::Ok;
+        box.critical =
+            mb->icon() == QMessageBox::Critical && mb->standardButtons() == QMessageBox::Ok;
         mb->button(QMessageBox::Ok)->click();
     });
 }
@@ -81,8 +82,8 @@ protected:
 
 TEST_F(ThisAppTest, VersionStampRecord)
 {
-    const unsigned char expected[28] = {0xF0, 'd', 'r', 'o', 'v', 'K', 'A', 0x0F, 16, 12, 22, 0, 6, 0,
-                                        40, 0, 0x62, 0x09, 0xF4, 0x01, 0x4C, 2, 64, 1, 12, 0, 0, 0};
+    const unsigned char expected[28] = {0xF0, 'd', 'r', 'o', 'v', 'K', 'A', 0x0F, 16, 12, 22, 0, 6,
+        0, 40, 0, 0x62, 0x09, 0xF4, 0x01, 0x4C, 2, 64, 1, 12, 0, 0, 0};
     gVersionStamp[0] = 0;
     ASSERT_TRUE(theApp.Init());
     for (int i = 0; i < 28; ++i)
@@ -91,12 +92,26 @@ TEST_F(ThisAppTest, VersionStampRecord)
 
 TEST_F(ThisAppTest, TranslationTable)
 {
-    struct Case { const char *locale; const char *file; };
+    struct Case {
+        const char *locale;
+        const char *file;
+    };
     const Case cases[] = {
-        {"de_DE", "Parvex_de"}, {"de_AT", "Parvex_de"}, {"fr_FR", "Parvex_fr"}, {"es_ES", "Parvex_es"},
-        {"it_IT", "Parvex_it"}, {"hu_HU", "Parvex_hu"}, {"ja_JP", "Parvex_ja"}, {"ko_KR", "Parvex_ko"},
-        {"pt_BR", "Parvex_pt"}, {"pt_PT", "Parvex_pt"}, {"zh_CN", "Parvex_zh"}, {"zh_TW", "Parvex_zh"},
-        {"da_DK", "Parvex_en"}, {"en_GB", "Parvex_en"}, {"C", "Parvex_en"},
+        {"de_DE", "Parvex_de"},
+        {"de_AT", "Parvex_de"},
+        {"fr_FR", "Parvex_fr"},
+        {"es_ES", "Parvex_es"},
+        {"it_IT", "Parvex_it"},
+        {"hu_HU", "Parvex_hu"},
+        {"ja_JP", "Parvex_ja"},
+        {"ko_KR", "Parvex_ko"},
+        {"pt_BR", "Parvex_pt"},
+        {"pt_PT", "Parvex_pt"},
+        {"zh_CN", "Parvex_zh"},
+        {"zh_TW", "Parvex_zh"},
+        {"da_DK", "Parvex_en"},
+        {"en_GB", "Parvex_en"},
+        {"C", "Parvex_en"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TranslationFileName(QLocale(c.locale).language()), c.file) << c.locale;
@@ -127,7 +142,7 @@ TEST_F(ThisAppTest, LoadTranslationFallsBackToEnglishThenNone)
         theApp.LoadTranslation(t);
         EXPECT_EQ(QCoreApplication::translate("FrmMain", "Contents"), "Inhalt");
         EXPECT_EQ(QCoreApplication::translate("ServerProperties", "Adress of Server Computer:"),
-                  "Adresse des Server-Computers:");
+            "Adresse des Server-Computers:");
         EXPECT_TRUE(QCoreApplication::removeTranslator(&t));
     }
     QFile::remove(dir.filePath("Parvex_de.qm"));
@@ -162,7 +177,8 @@ QList<QPair<QString, QString>> FormTexts(const QString &form)
             continue;
         if (xml.name() == QLatin1String("class") && context.isEmpty())
             context = xml.readElementText();
-        else if (xml.name() == QLatin1String("string") && xml.attributes().value("notr") != QLatin1String("true"))
+        else if (xml.name() == QLatin1String("string") &&
+            xml.attributes().value("notr") != QLatin1String("true"))
             texts.append({context, xml.readElementText()});
     }
     return texts;
@@ -172,8 +188,8 @@ QList<QPair<QString, QString>> FormTexts(const QString &form)
 TEST_F(ThisAppTest, EveryLanguageTranslatesTheForms)
 {
     EnsureApplication();
-    QList<QPair<QString, QString>> texts = {{"FrmMain", "Ctrl+R"}, {"FrmMain", "-"}, {"AboutDlg", "About Parvex"},
-                                            {"FrmAbout", "for Linux"}};
+    QList<QPair<QString, QString>> texts = {{"FrmMain", "Ctrl+R"}, {"FrmMain", "-"},
+        {"AboutDlg", "About Parvex"}, {"FrmAbout", "for Linux"}};
     for (const char *form : {"frmmain.ui", "frmabout.ui", "serverproperties.ui"}) {
         QList<QPair<QString, QString>> own = FormTexts(form);
         ASSERT_FALSE(own.isEmpty()) << form;
@@ -181,9 +197,11 @@ TEST_F(ThisAppTest, EveryLanguageTranslatesTheForms)
     }
     for (const char *lang : {"en", "de", "fr", "es", "it", "hu", "ja", "ko", "pt", "zh"}) {
         QTranslator t;
-        ASSERT_TRUE(t.load(QString("Parvex_") + lang, PARVEX_BINARY_DIR "/app/translations")) << lang;
+        ASSERT_TRUE(t.load(QString("Parvex_") + lang, PARVEX_BINARY_DIR "/app/translations"))
+            << lang;
         for (const auto &x : texts)
-            EXPECT_FALSE(t.translate(x.first.toUtf8().constData(), x.second.toUtf8().constData()).isEmpty())
+            EXPECT_FALSE(
+                t.translate(x.first.toUtf8().constData(), x.second.toUtf8().constData()).isEmpty())
                 << lang << " " << x.first.toStdString() << ": " << x.second.left(60).toStdString();
         // Shortcuts stay portable in every language.
         EXPECT_EQ(t.translate("FrmMain", "Ctrl+R"), "Ctrl+R") << lang;
@@ -213,9 +231,8 @@ TEST_F(ThisAppTest, RunShowsTheWindowAndEndsWithZeroWhenItCloses)
 TEST_F(ThisAppTest, ExitActionEndsTheLoopWithZero)
 {
     UseWorld("[World]\n");
-    OnEveryApplication([] {
-        QTimer::singleShot(0, [] { MainWindow()->Form().actionExit->trigger(); });
-    });
+    OnEveryApplication(
+        [] { QTimer::singleShot(0, [] { MainWindow()->Form().actionExit->trigger(); }); });
     EXPECT_EQ(theApp.Run(), 0);
 }
 
@@ -258,7 +275,8 @@ TEST_F(ThisAppTest, FatalErrorFromASlotLeavesTheLoop)
                     mb->button(QMessageBox::Ok)->click();
                 }
             });
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(bad).center());
+            QTest::mouseClick(
+                view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(bad).center());
         });
     });
     EXPECT_EQ(theApp.Run(), 0);
@@ -272,9 +290,7 @@ TEST_F(ThisAppTest, FatalErrorFromASlotLeavesTheLoop)
 TEST_F(ThisAppTest, OtherExceptionsLeaveRun)
 {
     UseWorld("[World]\n");
-    OnEveryApplication([] {
-        QTimer::singleShot(0, [] { throw std::runtime_error("not ours"); });
-    });
+    OnEveryApplication([] { QTimer::singleShot(0, [] { throw std::runtime_error("not ours"); }); });
     EXPECT_THROW(theApp.Run(), std::runtime_error);
     EXPECT_EQ(QApplication::instance(), nullptr);
 }
@@ -308,4 +324,4 @@ TEST_F(ThisAppTest, OnExceptionWithoutADisplayReportsOnTheConsole)
     EXPECT_EQ(QApplication::instance(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(LastError, SetAndGet) {
+TEST(LastError, SetAndGet)
+{
     EXPECT_EQ(ZebGetLastError(), 0u);
     EXPECT_EQ(ZebSetLastError(5), 0u);
     EXPECT_EQ(ZebGetLastError(), 5u);
@@ -18,7 +19,8 @@ TEST(LastError, SetAndGet) {
     EXPECT_EQ(ZebGetLastError(), 0xFFFFFFFFu);
 }
 
-TEST(IsComplete, UnknownActionsAndResultAddresses) {
+TEST(IsComplete, UnknownActionsAndResultAddresses)
+{
     uint32_t result = 77;
     EXPECT_FALSE(ZebIsComplete(-2, &result));
     EXPECT_EQ(ZebGetLastError(), 65u);
@@ -30,7 +32,8 @@ TEST(IsComplete, UnknownActionsAndResultAddresses) {
     EXPECT_EQ(ZebGetLastError(), 1u);
 }
 
-TEST(CompletionStubs, SetError9AndReturn0) {
+TEST(CompletionStubs, SetError9AndReturn0)
+{
     ZebSetLastError(0);
     EXPECT_EQ(ZebSetCompletionEvent(1, nullptr), 0u);
     EXPECT_EQ(ZebGetLastError(), 9u);
@@ -47,8 +50,9 @@ TEST(CompletionStubs, SetError9AndReturn0) {
 
 // Threads mixing the mutex-and-lock functions with the lock-only ones must
 // neither deadlock nor lose a block.
-TEST(Threads, MixedCallsFromSeveralThreads) {
-    std::atomic<int> failures{0};
+TEST(Threads, MixedCallsFromSeveralThreads)
+{
+    std::atomic<int> failures {0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&failures, t] {

@@ -17,7 +17,8 @@ namespace {
 constexpr uint32_t kSize = 262144;
 
 // Every call on the way: none may crash or hang; failures carry an error.
-void ExerciseCalls(uint32_t mine, const char *what) {
+void ExerciseCalls(uint32_t mine, const char *what)
+{
     SCOPED_TRACE(what);
     uint32_t h = ZebAllocMem(0, 40);
     if (h == 0) {
@@ -42,7 +43,8 @@ void ExerciseCalls(uint32_t mine, const char *what) {
     EXPECT_EQ(ZebGetLastError(), 0u);
 }
 
-TEST(Garbage, CorruptHeadersFailWithError12) {
+TEST(Garbage, CorruptHeadersFailWithError12)
+{
     uint32_t mine = ZebAllocMem(0, 8);
     ASSERT_EQ(mine, 16u);
     SegmentView v;
@@ -74,7 +76,8 @@ TEST(Garbage, CorruptHeadersFailWithError12) {
     EXPECT_TRUE(ZebFreeMem(mine));
 }
 
-TEST(Garbage, BrokenLinksAndRandomBytes) {
+TEST(Garbage, BrokenLinksAndRandomBytes)
+{
     uint32_t mine = ZebAllocMem(0, 8);
     ASSERT_NE(mine, 0u);
     SegmentView v;

@@ -12,9 +12,13 @@
 
 namespace {
 
-void *AsAddress(uint32_t handle) { return reinterpret_cast<void *>(uintptr_t(handle)); }
+void *AsAddress(uint32_t handle)
+{
+    return reinterpret_cast<void *>(uintptr_t(handle));
+}
 
-TEST(MemHandles, WriteAndReadAreClampedToTheCapacity) {
+TEST(MemHandles, WriteAndReadAreClampedToTheCapacity)
+{
     uint32_t h = ZebAllocMem(0, 10);
     ASSERT_GE(h, 16u);
     const char text[] = "abcdefghijkl";
@@ -28,7 +32,8 @@ TEST(MemHandles, WriteAndReadAreClampedToTheCapacity) {
     EXPECT_TRUE(ZebFreeMem(h));
 }
 
-TEST(MemHandles, LengthLimitAndEmptyBlocks) {
+TEST(MemHandles, LengthLimitAndEmptyBlocks)
+{
     uint32_t big = ZebAllocMem(0, 65500);
     EXPECT_NE(big, 0u);
     ZebSetLastError(0);
@@ -46,7 +51,8 @@ TEST(MemHandles, LengthLimitAndEmptyBlocks) {
     EXPECT_TRUE(ZebFreeMem(big));
 }
 
-TEST(MemHandles, SuccessLeavesTheLastErrorAlone) {
+TEST(MemHandles, SuccessLeavesTheLastErrorAlone)
+{
     ZebSetLastError(7);
     uint32_t h = ZebAllocMem(0, 4);
     ASSERT_NE(h, 0u);
@@ -55,7 +61,8 @@ TEST(MemHandles, SuccessLeavesTheLastErrorAlone) {
     EXPECT_EQ(ZebGetLastError(), 7u);
 }
 
-TEST(MemHandles, HandlesStandForAddressesAndAreBoundedByBothBlocks) {
+TEST(MemHandles, HandlesStandForAddressesAndAreBoundedByBothBlocks)
+{
     uint32_t big = ZebAllocMem(0, 100);
     uint32_t small = ZebAllocMem(0, 5);
     ASSERT_NE(big, 0u);
@@ -74,7 +81,8 @@ TEST(MemHandles, HandlesStandForAddressesAndAreBoundedByBothBlocks) {
     EXPECT_TRUE(ZebFreeMem(small));
 }
 
-TEST(MemHandles, ValuesThatAreNoMemoryHandleFailWithError1) {
+TEST(MemHandles, ValuesThatAreNoMemoryHandleFailWithError1)
+{
     uint32_t h = ZebAllocMem(0, 8);
     ASSERT_NE(h, 0u);
     struct Case {
@@ -82,12 +90,11 @@ TEST(MemHandles, ValuesThatAreNoMemoryHandleFailWithError1) {
         uintptr_t address;
     };
     const Case cases[] = {
-        {h, 5},       // a small value that is no handle
-        {h, 3000},    // above 2047, still no address
-        {h, 60000},   // below 64 KiB
-        {1, 0},       // the local subsystem is no memory handle
-        {0, 0},
-        {h + 1, 0},   // never handed out
+        {h, 5},             // a small value that is no handle
+        {h, 3000},          // above 2047, still no address
+        {h, 60000},         // below 64 KiB
+        {1, 0},             // the local subsystem is no memory handle
+        {0, 0}, {h + 1, 0}, // never handed out
     };
     char buf[8] = {};
     for (const Case &c : cases) {
@@ -102,7 +109,8 @@ TEST(MemHandles, ValuesThatAreNoMemoryHandleFailWithError1) {
     EXPECT_TRUE(ZebFreeMem(h));
 }
 
-TEST(MemHandles, NullAddressWithALengthIsError4) {
+TEST(MemHandles, NullAddressWithALengthIsError4)
+{
     uint32_t h = ZebAllocMem(0, 8);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(ZebReadMem(h, nullptr, 10), 0u);
@@ -114,7 +122,8 @@ TEST(MemHandles, NullAddressWithALengthIsError4) {
     EXPECT_TRUE(ZebFreeMem(h));
 }
 
-TEST(MemHandles, FreeingWhatIsNoMemoryHandle) {
+TEST(MemHandles, FreeingWhatIsNoMemoryHandle)
+{
     ZebSetLastError(0);
     EXPECT_FALSE(ZebFreeMem(1));
     EXPECT_EQ(ZebGetLastError(), 1u);
@@ -128,7 +137,8 @@ TEST(MemHandles, FreeingWhatIsNoMemoryHandle) {
     EXPECT_EQ(ZebGetLastError(), 1u);
 }
 
-TEST(MemHandles, FirstHandlesOfAFreshSegmentAndTheTable) {
+TEST(MemHandles, FirstHandlesOfAFreshSegmentAndTheTable)
+{
     uint32_t h = ZebAllocMem(0, 8);
     ASSERT_EQ(h, 16u);
     SegmentView seg;
@@ -141,7 +151,8 @@ TEST(MemHandles, FirstHandlesOfAFreshSegmentAndTheTable) {
     EXPECT_EQ(seg.highWater(), 0u);
 }
 
-TEST(MemHandles, AnotherProcessesHandleIsNotOurs) {
+TEST(MemHandles, AnotherProcessesHandleIsNotOurs)
+{
     int up[2], down[2];
     ASSERT_EQ(pipe(up), 0);
     ASSERT_EQ(pipe(down), 0);

@@ -12,9 +12,13 @@
 
 namespace {
 
-int TableBlocks(const SegmentView &v) { return int((v.capacity() * 8 + 2 + 31) / 32); }
+int TableBlocks(const SegmentView &v)
+{
+    return int((v.capacity() * 8 + 2 + 31) / 32);
+}
 
-int Churn(int seed) {
+int Churn(int seed)
+{
     int failures = 0;
     for (int round = 0; round < 300; ++round) {
         uint32_t handles[3] = {};
@@ -35,7 +39,8 @@ int Churn(int seed) {
     return failures > 100 ? 100 : failures;
 }
 
-TEST(MultiProcess, EightProcessesChurnMemoryHandles) {
+TEST(MultiProcess, EightProcessesChurnMemoryHandles)
+{
     uint32_t mine = ZebAllocMem(0, 4);
     ASSERT_EQ(mine, 16u);
     pid_t children[8];
@@ -60,7 +65,8 @@ TEST(MultiProcess, EightProcessesChurnMemoryHandles) {
     EXPECT_TRUE(ZebFreeMem(mine));
 }
 
-TEST(MultiProcess, AForkedChildsExitSparesItsParentsHandles) {
+TEST(MultiProcess, AForkedChildsExitSparesItsParentsHandles)
+{
     uint32_t mine = ZebAllocMem(0, 8);
     ASSERT_NE(mine, 0u);
     ASSERT_EQ(ZebWriteMem(mine, "parent", 7), 7u);

@@ -10,15 +10,19 @@
 
 #include <dkn>
 
-inline std::string WorldPath(const char *file) {
+inline std::string WorldPath(const char *file)
+{
     return std::string(PARVEX_SOURCE_DIR) + "/tests/devicemodel/worlds/" + file;
 }
 
-inline void UseWorld(const char *file) { setenv("ZESIM_FILE", WorldPath(file).c_str(), 1); }
+inline void UseWorld(const char *file)
+{
+    setenv("ZESIM_FILE", WorldPath(file).c_str(), 1);
+}
 
 // The dkn::Exception that f throws; a failure of the test when it throws none.
-template <typename F>
-dkn::Exception Caught(F f) {
+template<typename F> dkn::Exception Caught(F f)
+{
     try {
         f();
     } catch (const dkn::Exception &e) {
@@ -29,8 +33,8 @@ dkn::Exception Caught(F f) {
 }
 
 // The foundation exception (not a device exception) that f throws.
-template <typename F>
-vrn::Exception CaughtFoundation(F f) {
+template<typename F> vrn::Exception CaughtFoundation(F f)
+{
     try {
         f();
     } catch (const dkn::Exception &) {

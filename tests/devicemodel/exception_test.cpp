@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(CapabilityTable, RowsAndColumns) {
+TEST(CapabilityTable, RowsAndColumns)
+{
     EXPECT_EQ(dkn::Box::GetCapability(14, 5), 1);
     EXPECT_EQ(dkn::Box::GetCapability(14, 2), 10);
     const std::uint8_t row14[] = {10, 10, 10, 10, 1, 10, 1};
@@ -25,7 +26,8 @@ TEST(CapabilityTable, RowsAndColumns) {
     EXPECT_EQ(dkn::Box::GetCapability(12, 6), 0);
 }
 
-TEST(CapabilityTable, VersionOrRowOutsideTheTableIsBadVersion) {
+TEST(CapabilityTable, VersionOrRowOutsideTheTableIsBadVersion)
+{
     const std::uint32_t bad[][2] = {{0, 0}, {0, 8}, {16, 1}, {14, 0xFFFFFFFFu}, {0xFFFFFFFFu, 3}};
     for (const auto &rv : bad) {
         vrn::Exception e = CaughtFoundation([&] { dkn::Box::GetCapability(rv[0], rv[1]); });
@@ -35,11 +37,12 @@ TEST(CapabilityTable, VersionOrRowOutsideTheTableIsBadVersion) {
     }
 }
 
-TEST(LayoutIdentifier, GuidByteOrder) {
+TEST(LayoutIdentifier, GuidByteOrder)
+{
     std::uint8_t bytes[16];
     dkn::layoutIdentifier.GetBytes(bytes);
-    const std::uint8_t expected[16] = {0x01, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00, 0x12,
-                                       0x80, 0x02, 0x00, 0x00, 0xC0, 0x6B, 0x51, 0x61};
+    const std::uint8_t expected[16] = {0x01, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00, 0x12, 0x80, 0x02,
+        0x00, 0x00, 0xC0, 0x6B, 0x51, 0x61};
     EXPECT_EQ(std::string(bytes, bytes + 16), std::string(expected, expected + 16));
     EXPECT_TRUE(dkn::layoutIdentifier.Matches(expected));
     std::uint8_t other[16];
@@ -48,7 +51,8 @@ TEST(LayoutIdentifier, GuidByteOrder) {
     EXPECT_FALSE(dkn::layoutIdentifier.Matches(other));
 }
 
-TEST(DeviceException, CopyKeepsCodeNumberArgumentsAndLocation) {
+TEST(DeviceException, CopyKeepsCodeNumberArgumentsAndLocation)
+{
     dkn::Exception e;
     e.number = 1202;
     e.argument1 = "7";
@@ -70,15 +74,24 @@ TEST(DeviceException, CopyKeepsCodeNumberArgumentsAndLocation) {
     EXPECT_EQ(std::string(assigned.what()), text);
 }
 
-TEST(DeviceException, PortMapping) {
+TEST(DeviceException, PortMapping)
+{
     struct Case {
         int code, number;
         const char *argument;
         int errorCode;
     } cases[] = {
-        {3, 1200, "a", 3},     {32, 1210, "a", 32},  {8, 1212, "a", 8},   {16, 1201, "16", 16},
-        {20, 1201, "20", 20},  {31, 1201, "31", 31}, {40, 1202, "40", 40}, {0, 1202, "0", 0},
-        {1212, 1212, "a", 0},  {1000, 1000, "a", 0}, {15, 1202, "15", 15},
+        {3, 1200, "a", 3},
+        {32, 1210, "a", 32},
+        {8, 1212, "a", 8},
+        {16, 1201, "16", 16},
+        {20, 1201, "20", 20},
+        {31, 1201, "31", 31},
+        {40, 1202, "40", 40},
+        {0, 1202, "0", 0},
+        {1212, 1212, "a", 0},
+        {1000, 1000, "a", 0},
+        {15, 1202, "15", 15},
     };
     dkn::Port port;
     port.SetName("LPT1");
@@ -94,7 +107,8 @@ TEST(DeviceException, PortMapping) {
     }
 }
 
-TEST(DeviceException, PortLocationReplacesTheThreadsOnlyWhenThePortIsKnown) {
+TEST(DeviceException, PortLocationReplacesTheThreadsOnlyWhenThePortIsKnown)
+{
     vrn::ErrorLocation outer("reading");
     dkn::Port named;
     named.SetName("USB1");
@@ -114,7 +128,8 @@ TEST(DeviceException, PortLocationReplacesTheThreadsOnlyWhenThePortIsKnown) {
     }
 }
 
-TEST(DeviceException, BoxSuffixes) {
+TEST(DeviceException, BoxSuffixes)
+{
     dkn::Port port;
     port.SetName("LPT1");
     dkn::Box box;
@@ -136,7 +151,8 @@ TEST(DeviceException, BoxSuffixes) {
     }
 }
 
-TEST(DeviceException, UnattachedBoxHasNoPortPart) {
+TEST(DeviceException, UnattachedBoxHasNoPortPart)
+{
     dkn::Box box;
     dkn::Exception e;
     box.FillException(e, 32);
@@ -145,4 +161,4 @@ TEST(DeviceException, UnattachedBoxHasNoPortPart) {
     EXPECT_TRUE(e.location.empty());
 }
 
-}  // namespace
+} // namespace

@@ -17,9 +17,11 @@ protected:
     void SetUp() override { UseWorld("desk.ini"); }
 
     // The port of the local chain with the given name.
-    dkn::ExtendedPort *PortNamed(const char *name) {
+    dkn::ExtendedPort *PortNamed(const char *name)
+    {
         for (dkn::ExtendedPort *p = local.GetFirstPort(); p; p = p->GetNext())
-            if (std::string(p->GetName()) == name) return p;
+            if (std::string(p->GetName()) == name)
+                return p;
         ADD_FAILURE() << "no port " << name;
         return nullptr;
     }
@@ -27,7 +29,8 @@ protected:
     dkn::ExtendedSubSystem local;
 };
 
-TEST_F(Local, StartsAsTheOpenLocalSubsystemWithoutNames) {
+TEST_F(Local, StartsAsTheOpenLocalSubsystemWithoutNames)
+{
     EXPECT_EQ(local.GetHandle(), 1u);
     EXPECT_TRUE(local.IsOpen());
     EXPECT_TRUE(local.GetSystemName().empty());
@@ -36,7 +39,8 @@ TEST_F(Local, StartsAsTheOpenLocalSubsystemWithoutNames) {
     EXPECT_EQ(local.GetServerList(), nullptr);
 }
 
-TEST_F(Local, ListsThePortsInOrderAndChainsThemWithTheirNumbers) {
+TEST_F(Local, ListsThePortsInOrderAndChainsThemWithTheirNumbers)
+{
     ASSERT_EQ(local.GetPortCount(), 4);
     EXPECT_EQ(local.GetPortName(0), "LPT1");
     EXPECT_EQ(local.GetPortName(3), "COM1");
@@ -57,14 +61,14 @@ TEST_F(Local, ListsThePortsInOrderAndChainsThemWithTheirNumbers) {
     EXPECT_EQ(local.GetFirstPort(), local.GetFirstPort());
 }
 
-TEST_F(Local, BuildsAddressAndDescriptionTexts) {
+TEST_F(Local, BuildsAddressAndDescriptionTexts)
+{
     struct Case {
         const char *port, *address, *description;
     } cases[] = {
-        {"LPT1", "0x0378", "ISA[0]"},
-        {"USB1", "0x12345", "PCI[2]"},  // five digits stay five
-        {"PCI1", "", "#9[0]"},           // address 0 gives no text
-        {"COM1", "", ""},                // bus type 255 gives no description
+        {"LPT1", "0x0378", "ISA[0]"}, {"USB1", "0x12345", "PCI[2]"}, // five digits stay five
+        {"PCI1", "", "#9[0]"},                                       // address 0 gives no text
+        {"COM1", "", ""}, // bus type 255 gives no description
     };
     for (const Case &c : cases) {
         dkn::Port *p = PortNamed(c.port);
@@ -76,7 +80,8 @@ TEST_F(Local, BuildsAddressAndDescriptionTexts) {
     }
 }
 
-TEST_F(Local, UnknownPortGetsNoTextsAndTriesAgain) {
+TEST_F(Local, UnknownPortGetsNoTextsAndTriesAgain)
+{
     dkn::Port p;
     p.SetHandle(0x0999);
     p.RefreshDescription();
@@ -85,14 +90,16 @@ TEST_F(Local, UnknownPortGetsNoTextsAndTriesAgain) {
     EXPECT_FALSE(p.GetFlags() & dkn::Port::DescriptionBuilt);
 }
 
-TEST_F(Local, CapabilityTextFillsGroupsFromTheItems) {
+TEST_F(Local, CapabilityTextFillsGroupsFromTheItems)
+{
     EXPECT_STREQ(PortNamed("LPT1")->GetCapabilityText(), "+23A1+  B2-  C3-  C4");
     EXPECT_STREQ(PortNamed("USB1")->GetCapabilityText(), "+  U1-  C2-  C3-  C4");
     // Empty item, short pieces, and a fifth item that is ignored.
     EXPECT_STREQ(PortNamed("PCI1")->GetCapabilityText(), "-  C1+9 ,9+1 XY+  Z,");
 }
 
-TEST_F(Local, CapabilityTextFailureCarriesThePortLocation) {
+TEST_F(Local, CapabilityTextFailureCarriesThePortLocation)
+{
     dkn::Port *com = PortNamed("COM1");
     dkn::Exception e = Caught([&] { com->GetCapabilityText(); });
     EXPECT_EQ(e.number, 1200);
@@ -101,7 +108,8 @@ TEST_F(Local, CapabilityTextFailureCarriesThePortLocation) {
     EXPECT_NE(std::string(e.what()).find("port not available for Selvane"), std::string::npos);
 }
 
-TEST_F(Local, PortByNumberOrByName) {
+TEST_F(Local, PortByNumberOrByName)
+{
     dkn::Port byNumber;
     byNumber.SetHandle(0x0201);
     EXPECT_STREQ(byNumber.GetName(), "USB1");
@@ -113,7 +121,8 @@ TEST_F(Local, PortByNumberOrByName) {
     EXPECT_EQ(byName.GetBoxCount(), 4);
 }
 
-TEST_F(Local, FailedLookupsFallBack) {
+TEST_F(Local, FailedLookupsFallBack)
+{
     dkn::Port unknown;
     unknown.SetHandle(0x0999);
     EXPECT_STREQ(unknown.GetName(), "(none)");
@@ -123,11 +132,12 @@ TEST_F(Local, FailedLookupsFallBack) {
     nameless.SetName("NOPE");
     EXPECT_EQ(nameless.GetHandle(), dkn::Port::kUnknownNumber);
     EXPECT_FALSE(nameless.GetFlags() & dkn::Port::NumberKnown);
-    nameless.SetName("COM1");  // retried, now found
+    nameless.SetName("COM1"); // retried, now found
     EXPECT_EQ(nameless.GetHandle(), 0x0401u);
 }
 
-TEST_F(Local, ResetKeepsTheNumberAndForgetsTheName) {
+TEST_F(Local, ResetKeepsTheNumberAndForgetsTheName)
+{
     dkn::Port p;
     p.SetHandle(0x0101);
     EXPECT_STREQ(p.GetName(), "LPT1");
@@ -140,7 +150,8 @@ TEST_F(Local, ResetKeepsTheNumberAndForgetsTheName) {
     EXPECT_EQ(p.GetHandle(), 0x0201u);
 }
 
-TEST_F(Local, KeyListsAndIdentities) {
+TEST_F(Local, KeyListsAndIdentities)
+{
     dkn::Port *lpt = PortNamed("LPT1");
     ASSERT_EQ(lpt->GetBoxCount(), 4);
     ASSERT_NE(lpt->GetBoxHeader(0), nullptr);
@@ -149,10 +160,10 @@ TEST_F(Local, KeyListsAndIdentities) {
     EXPECT_EQ(lpt->GetBoxHeader(4), nullptr);
     EXPECT_EQ(lpt->GetBoxHeader(-1), nullptr);
 
-    ZebSerial id{};
+    ZebSerial id {};
     id.serial = 1003;
     id.prefix = 5;
-    id.spare = 77;  // not compared
+    id.spare = 77; // not compared
     EXPECT_EQ(lpt->FindBox(id), 2);
     id.prefix = 6;
     EXPECT_EQ(lpt->FindBox(id), -1);
@@ -165,18 +176,19 @@ TEST_F(Local, KeyListsAndIdentities) {
     EXPECT_EQ(lpt->GetBoxCount(), 4);
 }
 
-TEST_F(Local, EffectiveVersionsAndVersionTexts) {
+TEST_F(Local, EffectiveVersionsAndVersionTexts)
+{
     struct Case {
         const char *port;
         int index, version;
         const char *text;
     } cases[] = {
-        {"LPT1", 0, 4, "4a"},  // prefix 5
-        {"LPT1", 1, 4, "4b"},  // prefix 6
-        {"LPT1", 2, 6, "4c"},  // configuration byte 18 set
-        {"LPT1", 3, 7, "3"},   // prefix 9, raw 3
-        {"USB1", 0, 7, "5a"},  // prefix 8, raw 5
-        {"USB1", 1, 2, "2"},   // no configuration
+        {"LPT1", 0, 4, "4a"}, // prefix 5
+        {"LPT1", 1, 4, "4b"}, // prefix 6
+        {"LPT1", 2, 6, "4c"}, // configuration byte 18 set
+        {"LPT1", 3, 7, "3"},  // prefix 9, raw 3
+        {"USB1", 0, 7, "5a"}, // prefix 8, raw 5
+        {"USB1", 1, 2, "2"},  // no configuration
     };
     for (const Case &c : cases) {
         dkn::Box box;
@@ -184,11 +196,12 @@ TEST_F(Local, EffectiveVersionsAndVersionTexts) {
         EXPECT_EQ(box.GetVersion(), c.version) << c.port << " " << c.index;
         EXPECT_EQ(box.GetVersionText(), c.text) << c.port << " " << c.index;
         EXPECT_EQ(dkn::Box::GetCapability(dkn::kCapabilityEntrySlots, box.GetVersion()),
-                  (c.version == 5 || c.version == 7) ? 1 : 10);
+            (c.version == 5 || c.version == 7) ? 1 : 10);
     }
 }
 
-TEST_F(Local, ReadsDataAndConfiguration) {
+TEST_F(Local, ReadsDataAndConfiguration)
+{
     dkn::Box box;
     box.Attach(PortNamed("LPT1"), 0);
     const ZebBoxData &data = box.GetData();
@@ -200,7 +213,8 @@ TEST_F(Local, ReadsDataAndConfiguration) {
     EXPECT_EQ(box.GetIndex(), 0u);
 }
 
-TEST_F(Local, KeyWithoutConfigurationGetsVersionOne) {
+TEST_F(Local, KeyWithoutConfigurationGetsVersionOne)
+{
     dkn::Port *usb = PortNamed("USB1");
     ZebBoxConfig config;
     std::memset(&config, 0xAB, sizeof config);
@@ -214,7 +228,8 @@ TEST_F(Local, KeyWithoutConfigurationGetsVersionOne) {
     EXPECT_EQ(box.GetConfig().version, 1u);
 }
 
-TEST_F(Local, MissingKeyBecomesKeyNotReadyWithTheBoxLocation) {
+TEST_F(Local, MissingKeyBecomesKeyNotReadyWithTheBoxLocation)
+{
     dkn::Box box;
     box.Attach(PortNamed("USB1"), 2);
     dkn::Exception e = Caught([&] { box.GetData(); });
@@ -227,7 +242,8 @@ TEST_F(Local, MissingKeyBecomesKeyNotReadyWithTheBoxLocation) {
     EXPECT_THROW(box.GetData(), dkn::Exception);
 }
 
-TEST_F(Local, PhysicalErrorAndSelectedEntry) {
+TEST_F(Local, PhysicalErrorAndSelectedEntry)
+{
     dkn::Box box;
     box.Attach(PortNamed("USB1"), 3);
     box.SetSelectedEntry(1);
@@ -238,7 +254,8 @@ TEST_F(Local, PhysicalErrorAndSelectedEntry) {
     EXPECT_EQ(e.location, "port USB1, box 4, entry 2");
 }
 
-TEST_F(Local, BadVersionThrowsOnTheFirstDataReadOnly) {
+TEST_F(Local, BadVersionThrowsOnTheFirstDataReadOnly)
+{
     dkn::Box box;
     box.Attach(PortNamed("PCI1"), 0);
     vrn::Exception e = CaughtFoundation([&] { box.GetData(); });
@@ -247,15 +264,22 @@ TEST_F(Local, BadVersionThrowsOnTheFirstDataReadOnly) {
     EXPECT_EQ(box.GetData().version, 9u);
 }
 
-TEST_F(Local, KeyThatLeftTheListIsNoKeyAtThePort) {
+TEST_F(Local, KeyThatLeftTheListIsNoKeyAtThePort)
+{
     dkn::Box box;
     box.Attach(PortNamed("LPT1"), 9);
     for (int round = 0; round < 3; ++round) {
         dkn::Exception e = Caught([&] {
             switch (round) {
-            case 0: box.GetData(); break;
-            case 1: box.GetConfig(); break;
-            default: box.GetVersionText(); break;
+            case 0:
+                box.GetData();
+                break;
+            case 1:
+                box.GetConfig();
+                break;
+            default:
+                box.GetVersionText();
+                break;
             }
         });
         EXPECT_EQ(e.GetErrorCode(), 7) << round;
@@ -264,7 +288,8 @@ TEST_F(Local, KeyThatLeftTheListIsNoKeyAtThePort) {
     }
 }
 
-TEST_F(Local, ReattachDropsBothRecords) {
+TEST_F(Local, ReattachDropsBothRecords)
+{
     dkn::Box box;
     box.Attach(PortNamed("LPT1"), 0);
     EXPECT_EQ(box.GetVersionText(), "4a");
@@ -275,7 +300,8 @@ TEST_F(Local, ReattachDropsBothRecords) {
     EXPECT_EQ(box.GetVersion(), 7);
 }
 
-TEST_F(Local, UnattachedBoxFailsWithoutLocation) {
+TEST_F(Local, UnattachedBoxFailsWithoutLocation)
+{
     std::unique_ptr<dkn::Box> box(local.CreateBox());
     EXPECT_FALSE(box->IsAttached());
     EXPECT_EQ(box->GetPort(), nullptr);
@@ -285,7 +311,8 @@ TEST_F(Local, UnattachedBoxFailsWithoutLocation) {
     EXPECT_TRUE(e.location.empty());
 }
 
-TEST_F(Local, BoxOnAPortWithoutNameOrNumberLeavesOutTheLeadingComma) {
+TEST_F(Local, BoxOnAPortWithoutNameOrNumberLeavesOutTheLeadingComma)
+{
     dkn::Port anonymous;
     dkn::Box box;
     box.Attach(&anonymous, 2);
@@ -295,7 +322,8 @@ TEST_F(Local, BoxOnAPortWithoutNameOrNumberLeavesOutTheLeadingComma) {
     EXPECT_EQ(e.location, "box 3");
 }
 
-TEST_F(Local, ExtendedMemoryLayout) {
+TEST_F(Local, ExtendedMemoryLayout)
+{
     dkn::Port *pci = PortNamed("PCI1");
     dkn::ExtMemLayout layout;
 
@@ -303,15 +331,15 @@ TEST_F(Local, ExtendedMemoryLayout) {
     // again, and page 0 takes the rest. Page 7 is cut to the room left.
     ASSERT_TRUE(pci->GetExtMemLayout(1, 512, layout));
     EXPECT_EQ(layout.formatted, 1);
-    const std::uint16_t small[2][8] = {{111, 32, 48, 64, 0, 0, 0, 255},
-                                       {0, 111, 143, 191, 0, 0, 0, 0}};
+    const std::uint16_t small[2][8] = {
+        {111, 32, 48, 64, 0, 0, 0, 255}, {0, 111, 143, 191, 0, 0, 0, 0}};
     for (int p = 0; p < 8; ++p) {
         EXPECT_EQ(layout.pageSize[p], small[0][p]) << p;
         EXPECT_EQ(layout.pageStart[p], small[1][p]) << p;
     }
     ASSERT_TRUE(pci->GetExtMemLayout(1, 2048, layout));
-    const std::uint16_t large[2][8] = {{879, 32, 48, 64, 8, 8, 8, 256},
-                                       {0, 879, 911, 959, 743, 751, 759, 767}};
+    const std::uint16_t large[2][8] = {
+        {879, 32, 48, 64, 8, 8, 8, 256}, {0, 879, 911, 959, 743, 751, 759, 767}};
     for (int p = 0; p < 8; ++p) {
         EXPECT_EQ(layout.pageSize[p], large[0][p]) << p;
         EXPECT_EQ(layout.pageStart[p], large[1][p]) << p;
@@ -331,10 +359,11 @@ TEST_F(Local, ExtendedMemoryLayout) {
     EXPECT_TRUE(pci->GetExtMemLayout(1, 131071, layout));
 }
 
-TEST_F(Local, ExtendedInformationFailureIsThrownByTheBox) {
+TEST_F(Local, ExtendedInformationFailureIsThrownByTheBox)
+{
     dkn::Box box;
     box.Attach(PortNamed("PCI1"), 3);
-    dkn::ExtInfo info{};
+    dkn::ExtInfo info {};
     dkn::Exception e = Caught([&] { box.ReadExtInfo(info); });
     EXPECT_EQ(e.GetErrorCode(), 11);
     EXPECT_EQ(e.location, "port PCI1, box 4");
@@ -343,11 +372,12 @@ TEST_F(Local, ExtendedInformationFailureIsThrownByTheBox) {
     EXPECT_TRUE(dkn::layoutIdentifier.Matches(info.answer));
 }
 
-TEST_F(Local, DestroyingTheSubsystemFreesItsPorts) {
+TEST_F(Local, DestroyingTheSubsystemFreesItsPorts)
+{
     auto *sub = new dkn::ExtendedSubSystem();
     ASSERT_NE(sub->GetFirstPort(), nullptr);
     EXPECT_EQ(sub->GetFirstPort()->GetNext()->GetBoxCount(), 4);
-    delete sub;  // the sanitizer build checks that nothing leaks
+    delete sub; // the sanitizer build checks that nothing leaks
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,8 @@
 
 namespace {
 
-TEST(Servers, ListWithNamesAddressesAndTheDriverVersion) {
+TEST(Servers, ListWithNamesAddressesAndTheDriverVersion)
+{
     UseWorld("desk.ini");
     dkn::ServerList list;
     EXPECT_EQ(list.GetDriverVersion(), 0x0628u);
@@ -27,7 +28,8 @@ TEST(Servers, ListWithNamesAddressesAndTheDriverVersion) {
     EXPECT_EQ(list.GetCount(), 3);
 }
 
-TEST(Servers, SearchThatFindsNoServerLeavesTheListEmpty) {
+TEST(Servers, SearchThatFindsNoServerLeavesTheListEmpty)
+{
     UseWorld("empty.ini");
     dkn::ServerList list;
     EXPECT_EQ(list.GetCount(), 0);
@@ -37,7 +39,8 @@ TEST(Servers, SearchThatFindsNoServerLeavesTheListEmpty) {
     EXPECT_EQ(local.GetFirstPort(), nullptr);
 }
 
-TEST(Servers, NoNetworkIsAnError) {
+TEST(Servers, NoNetworkIsAnError)
+{
     UseWorld("nonet.ini");
     dkn::ServerList list;
     dkn::Exception e = Caught([&] { list.GetCount(); });
@@ -49,7 +52,8 @@ TEST(Servers, NoNetworkIsAnError) {
     EXPECT_STREQ(local.GetFirstPort()->GetName(), "LPT1");
 }
 
-TEST(Servers, OpenedServerShowsItsSystemAddressPortsAndKeys) {
+TEST(Servers, OpenedServerShowsItsSystemAddressPortsAndKeys)
+{
     UseWorld("desk.ini");
     dkn::ServerList list;
     dkn::ExtendedSubSystem server;
@@ -76,11 +80,12 @@ TEST(Servers, OpenedServerShowsItsSystemAddressPortsAndKeys) {
     ASSERT_EQ(usb->GetBoxCount(), 1);
     dkn::Box box;
     box.Attach(usb, 0);
-    EXPECT_EQ(box.GetVersion(), 7);  // prefix 9
+    EXPECT_EQ(box.GetVersion(), 7); // prefix 9
     EXPECT_EQ(box.GetVersionText(), "3");
 }
 
-TEST(Servers, AddressErrorElevenOpensWithoutAddress) {
+TEST(Servers, AddressErrorElevenOpensWithoutAddress)
+{
     UseWorld("desk.ini");
     dkn::ServerList list;
     dkn::SubSystem server;
@@ -90,7 +95,8 @@ TEST(Servers, AddressErrorElevenOpensWithoutAddress) {
     EXPECT_TRUE(server.IsOpen());
 }
 
-TEST(Servers, SystemNameOfAHandleWhoseDefaultFlagsAskForOffsets) {
+TEST(Servers, SystemNameOfAHandleWhoseDefaultFlagsAskForOffsets)
+{
     UseWorld("desk.ini");
     dkn::ServerList list;
     dkn::SubSystem server;
@@ -99,11 +105,12 @@ TEST(Servers, SystemNameOfAHandleWhoseDefaultFlagsAskForOffsets) {
     EXPECT_EQ(server.GetServerAddress(), "192.0.2.30");
 }
 
-TEST(Servers, ReopeningAndClosingKeepNoOldNames) {
+TEST(Servers, ReopeningAndClosingKeepNoOldNames)
+{
     UseWorld("desk.ini");
     dkn::ServerList list;
     dkn::ExtendedSubSystem server;
-    EXPECT_EQ(server.GetPortCount(), 4);  // local first
+    EXPECT_EQ(server.GetPortCount(), 4); // local first
     server.OpenServer(list, 0);
     EXPECT_EQ(server.GetPortCount(), 2);
     ASSERT_NE(server.GetFirstPort(), nullptr);
@@ -119,14 +126,15 @@ TEST(Servers, ReopeningAndClosingKeepNoOldNames) {
     EXPECT_EQ(server.GetHandle(), handle);
     EXPECT_TRUE(server.GetSystemName().empty());
 
-    server.OpenServer(list, 7);  // beyond the list: the local subsystem
+    server.OpenServer(list, 7); // beyond the list: the local subsystem
     EXPECT_EQ(server.GetHandle(), 1u);
     EXPECT_EQ(server.GetPortCount(), 4);
     ASSERT_NE(server.GetFirstPort(), nullptr);
     EXPECT_STREQ(server.GetFirstPort()->GetName(), "LPT1");
 }
 
-TEST(Servers, EachServerOfASearchOnItsOwnSubsystem) {
+TEST(Servers, EachServerOfASearchOnItsOwnSubsystem)
+{
     UseWorld("desk.ini");
     dkn::ServerList list;
     list.Clear();
@@ -141,13 +149,14 @@ TEST(Servers, EachServerOfASearchOnItsOwnSubsystem) {
     ASSERT_EQ(servers.size(), 3u);
     EXPECT_NE(servers[0]->GetHandle(), servers[1]->GetHandle());
     EXPECT_EQ(servers[2]->GetSystemName(), "Gamma");
-    servers.clear();  // releases every handle
+    servers.clear(); // releases every handle
     dkn::SubSystem again;
     again.OpenServer(list, 0);
     EXPECT_EQ(again.GetSystemName(), "Alpha key server");
 }
 
-TEST(Servers, FailedOpensAndLongRecords) {
+TEST(Servers, FailedOpensAndLongRecords)
+{
     UseWorld("servers.ini");
     dkn::ServerList list;
     ASSERT_EQ(list.GetCount(), 5);
@@ -183,4 +192,4 @@ TEST(Servers, FailedOpensAndLongRecords) {
     EXPECT_EQ(server.GetServerAddress().size(), 255u);
 }
 
-}  // namespace
+} // namespace

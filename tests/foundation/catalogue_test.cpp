@@ -194,7 +194,8 @@ TEST(Catalogue, NumbersWithoutARowStayUnknown)
     std::set<int> known = {55328, 55329};
     for (const Row &row : expected)
         known.insert(row.number);
-    const int ranges[][2] = {{990, 1400}, {1990, 2300}, {3990, 4100}, {51190, 51300}, {55290, 55400}, {57080, 57100}};
+    const int ranges[][2] = {
+        {990, 1400}, {1990, 2300}, {3990, 4100}, {51190, 51300}, {55290, 55400}, {57080, 57100}};
     for (const auto &range : ranges)
         for (int number = range[0]; number < range[1]; ++number) {
             if (known.count(number))
@@ -208,7 +209,7 @@ TEST(Catalogue, NumbersWithoutARowStayUnknown)
 TEST(Catalogue, GapsStayGaps)
 {
     const int gaps[] = {1000, 2000, 4000, 1023, 1026, 1027, 1028, 1032, 1106, 1112, 1148, 1149,
-                        1153, 1199, 1205, 1211, 1213, 1307, 1310, 2004, 55322, 55379, 57090};
+        1153, 1199, 1205, 1211, 1213, 1307, 1310, 2004, 55322, 55379, 57090};
     for (int number : gaps) {
         StringBase<char> text("kept");
         EXPECT_FALSE(vrn::LoadMessageText("vrn", number, false, text)) << number;

@@ -11,51 +11,58 @@
 
 namespace datetest {
 
-inline struct tm Calendar(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return t;
+inline struct tm Calendar(int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
 }
 
 // Seconds since 1970 of a UTC point.
-inline time_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  struct tm t = Calendar(year, month, day, hour, minute, second);
-  return timegm(&t);
+inline time_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    struct tm t = Calendar(year, month, day, hour, minute, second);
+    return timegm(&t);
 }
 
 // Seconds since 1970 of a point of the local clock, summer time as the zone has it.
-inline time_t Local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  struct tm t = Calendar(year, month, day, hour, minute, second);
-  t.tm_isdst = -1;
-  return mktime(&t);
+inline time_t Local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    struct tm t = Calendar(year, month, day, hour, minute, second);
+    t.tm_isdst = -1;
+    return mktime(&t);
 }
 
 // Takes messages out of the registry for one scope, as a translation lacking
 // them would leave them.
 class WithoutMessages {
- public:
-  explicit WithoutMessages(std::initializer_list<int> numbers) {
-    for (int number : numbers) {
-      const vrn::StringBase<char> index = vrn::MessageRegistry::IndexText(number);
-      auto it = vrn::MessageRegistry::Get().find(index);
-      if (it == vrn::MessageRegistry::Get().end()) continue;
-      saved.emplace_back(index, it->second);
-      vrn::MessageRegistry::Get().erase(it);
+public:
+    explicit WithoutMessages(std::initializer_list<int> numbers)
+    {
+        for (int number : numbers) {
+            const vrn::StringBase<char> index = vrn::MessageRegistry::IndexText(number);
+            auto it = vrn::MessageRegistry::Get().find(index);
+            if (it == vrn::MessageRegistry::Get().end())
+                continue;
+            saved.emplace_back(index, it->second);
+            vrn::MessageRegistry::Get().erase(it);
+        }
     }
-  }
-  ~WithoutMessages() {
-    for (const auto& entry : saved) vrn::MessageRegistry::Get()[entry.first] = entry.second;
-  }
+    ~WithoutMessages()
+    {
+        for (const auto &entry : saved)
+            vrn::MessageRegistry::Get()[entry.first] = entry.second;
+    }
 
- private:
-  std::vector<std::pair<vrn::StringBase<char>, vrn::StringBase<char>>> saved;
+private:
+    std::vector<std::pair<vrn::StringBase<char>, vrn::StringBase<char>>> saved;
 };
 
-}  // namespace datetest
+} // namespace datetest
 
 #endif

@@ -10,7 +10,7 @@ namespace {
 
 using vrn::StringBase;
 
-StringBase<char> S(const char* text)
+StringBase<char> S(const char *text)
 {
     return StringBase<char>(text);
 }
@@ -30,10 +30,10 @@ TEST_F(ExceptionText, Layout)
 {
     struct Case {
         int64_t number;
-        const char* a1;
-        const char* a2;
-        const char* a3;
-        const char* text;
+        const char *a1;
+        const char *a2;
+        const char *a3;
+        const char *text;
     } cases[] = {
         {2005, "99", "", "", "Parvex: error QX2005 - value 99 out of range."},
         {4004, "", "", "", "Parvex: warning QX4004 - file is packed."},
@@ -52,7 +52,7 @@ TEST_F(ExceptionText, Layout)
         {3999, "", "", "", "Parvex: error QX3999 - Undocumented/internal (3999)."},
         {1999, "", "", "", "Parvex: fatal error QX1999 - Undocumented/internal (1999)."},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         vrn::Exception e(c.number, S(c.a1), S(c.a2), S(c.a3));
         EXPECT_STREQ(e.GetText(), c.text) << c.number;
         EXPECT_STREQ(e.what(), c.text) << c.number;
@@ -73,7 +73,8 @@ TEST_F(ExceptionText, FileExceptionShiftsArguments)
     e.fileName = "/tmp/a.ini";
     EXPECT_STREQ(e.what(), "Parvex: fatal error QX1001 - file /tmp/a.ini not found.");
     e.SetCode(1307);
-    EXPECT_STREQ(e.what(), "Parvex: fatal error QX1307 - Undocumented/internal (1307, /tmp/a.ini, unused, x).");
+    EXPECT_STREQ(e.what(),
+        "Parvex: fatal error QX1307 - Undocumented/internal (1307, /tmp/a.ini, unused, x).");
 
     vrn::FileException none(1001);
     EXPECT_STREQ(none.GetText(), "Parvex: fatal error QX1001 - file <none> not found.");
@@ -84,7 +85,7 @@ TEST_F(ExceptionText, FileExceptionShiftsArguments)
     vrn::FileException copy(e);
     EXPECT_EQ(copy.fileName, e.fileName);
     EXPECT_STREQ(copy.GetText(), e.GetText());
-    const std::exception& base = e;
+    const std::exception &base = e;
     EXPECT_STREQ(base.what(), e.GetText());
 }
 
@@ -125,8 +126,8 @@ TEST(ExceptionName, FallsBackToStartUpThenExecutable)
 TEST(ErrorLocation, WalkJoinsContinuingEntries)
 {
     struct Case {
-        std::vector<std::pair<const char*, bool> > stack;  // bottom to top
-        const char* text;
+        std::vector<std::pair<const char *, bool>> stack; // bottom to top
+        const char *text;
     } cases[] = {
         {{}, ""},
         {{{"A", false}, {"B", true}, {"C", true}}, "A, B, C"},
@@ -134,9 +135,9 @@ TEST(ErrorLocation, WalkJoinsContinuingEntries)
         {{{"A", true}, {"B", true}, {"C", false}}, "C"},
         {{{"A", true}}, "A"},
     };
-    for (const Case& c : cases) {
-        std::vector<std::unique_ptr<vrn::ErrorLocation> > scopes;
-        for (const auto& entry : c.stack)
+    for (const Case &c : cases) {
+        std::vector<std::unique_ptr<vrn::ErrorLocation>> scopes;
+        for (const auto &entry : c.stack)
             scopes.emplace_back(new vrn::ErrorLocation(S(entry.first), entry.second));
         EXPECT_EQ(vrn::ErrorLocation::GetText(), c.text);
         while (!scopes.empty())

@@ -45,21 +45,21 @@ protected:
         ASSERT_EQ(system(command.c_str()), 0);
     }
 
-    std::string Path(const std::string& sub) const { return dir + "/" + sub; }
+    std::string Path(const std::string &sub) const { return dir + "/" + sub; }
 
-    void Put(const std::string& sub, const std::string& bytes) const
+    void Put(const std::string &sub, const std::string &bytes) const
     {
         std::ofstream out(Path(sub), std::ios::binary);
         out << bytes;
     }
-    std::string Get(const std::string& sub) const
+    std::string Get(const std::string &sub) const
     {
         std::ifstream in(Path(sub), std::ios::binary);
         std::ostringstream all;
         all << in.rdbuf();
         return all.str();
     }
-    bool Exists(const std::string& sub) const
+    bool Exists(const std::string &sub) const
     {
         struct stat st;
         return stat(Path(sub).c_str(), &st) == 0;
@@ -71,12 +71,11 @@ protected:
 };
 
 // Runs body and returns the FileException it throws; fails when none comes.
-template <typename Body>
-FileException Thrown(Body body)
+template<typename Body> FileException Thrown(Body body)
 {
     try {
         body();
-    } catch (const FileException& e) {
+    } catch (const FileException &e) {
         return e;
     }
     ADD_FAILURE() << "no FileException";
@@ -126,20 +125,16 @@ TEST_F(Files, OpenModes)
 
     struct Case {
         unsigned flags;
-        const char* before;  // null: missing
-        const char* write;
-        const char* after;
+        const char *before; // null: missing
+        const char *write;
+        const char *after;
     } cases[] = {
-        {6, "old contents", "new", "new"},
-        {6, nullptr, "new", "new"},
-        {3, "old contents", "NEW", "NEW contents"},
-        {0x000A, "old", "+", "old+"},
-        {0x0009, nullptr, "+", "+"},
-        {0x0202, nullptr, "new", "new"},
-        {0x0203, "old", "N", "Nld"},
-        {0x0208, nullptr, "+", "+"},  // append with create-when-missing creates
+        {6, "old contents", "new", "new"}, {6, nullptr, "new", "new"},
+        {3, "old contents", "NEW", "NEW contents"}, {0x000A, "old", "+", "old+"},
+        {0x0009, nullptr, "+", "+"}, {0x0202, nullptr, "new", "new"}, {0x0203, "old", "N", "Nld"},
+        {0x0208, nullptr, "+", "+"}, // append with create-when-missing creates
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.flags);
         unlink(Path("f").c_str());
         if (c.before)
@@ -159,7 +154,7 @@ TEST_F(Files, OpenModes)
         FileException e = Thrown([&] { f.Open(flags); });
         EXPECT_EQ(e.GetCode(), 1003) << flags;
         EXPECT_EQ(e.systemError, 0) << flags;
-        ASSERT_NE(f.GetImpl(), nullptr);  // the failed implementation stays, closed
+        ASSERT_NE(f.GetImpl(), nullptr); // the failed implementation stays, closed
         EXPECT_FALSE(f.GetImpl()->IsOpen());
         f.Close();
         EXPECT_NE(f.GetImpl(), nullptr);
@@ -178,7 +173,7 @@ TEST_F(Files, FailuresNameTheNormalisedPath)
     EXPECT_EQ(e.systemError, ENOTDIR);
     EXPECT_EQ(e.fileName, Path("plain/inner"));
     EXPECT_EQ(std::string(e.GetText()),
-              "Parvex: fatal error QX1002 - folder not found: " + Path("plain/inner") + ".");
+        "Parvex: fatal error QX1002 - folder not found: " + Path("plain/inner") + ".");
 
     e = Thrown([&] { File("sub/../absent").Open(3); });
     EXPECT_EQ(e.fileName, Path("absent"));
@@ -191,12 +186,19 @@ TEST_F(Files, ErrnoTable)
         long given;
         int64_t number;
     } cases[] = {
-        {ENOENT, 1009, 1001}, {ENOTDIR, 1010, 1002}, {ENFILE, 1003, 1012},
-        {EMFILE, 1003, 1012}, {EPERM, 1003, 1013},   {ENOMEM, 1009, 1014},
-        {EEXIST, 1003, 1029}, {EACCES, 1003, 1003},  {EIO, 1009, 1009},
-        {ENOSPC, 1010, 1010}, {0, 1010, 1010},
+        {ENOENT, 1009, 1001},
+        {ENOTDIR, 1010, 1002},
+        {ENFILE, 1003, 1012},
+        {EMFILE, 1003, 1012},
+        {EPERM, 1003, 1013},
+        {ENOMEM, 1009, 1014},
+        {EEXIST, 1003, 1029},
+        {EACCES, 1003, 1003},
+        {EIO, 1009, 1009},
+        {ENOSPC, 1010, 1010},
+        {0, 1010, 1010},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         vrn::FileImplStream impl;
         FileException e = Thrown([&] {
             errno = c.error;
@@ -204,7 +206,7 @@ TEST_F(Files, ErrnoTable)
         });
         EXPECT_EQ(e.GetCode(), c.number) << c.error;
         EXPECT_EQ(e.systemError, c.error);
-        EXPECT_TRUE(e.fileName.empty());  // never opened: shown as "<none>"
+        EXPECT_TRUE(e.fileName.empty()); // never opened: shown as "<none>"
     }
 }
 
@@ -225,7 +227,7 @@ TEST_F(Files, Reading)
     File f(Path("data"));
     char buffer[16] = {};
     FileException e = Thrown([&] { f.Read(buffer, 4, true); });
-    EXPECT_EQ(e.GetCode(), 1009);  // not opened
+    EXPECT_EQ(e.GetCode(), 1009); // not opened
     EXPECT_EQ(e.fileName, Path("data"));
 
     f.Open(1);
@@ -233,7 +235,7 @@ TEST_F(Files, Reading)
     EXPECT_EQ(f.Read(buffer, 4, true), 4u);
     EXPECT_EQ(std::string(buffer, 4), "0123");
     EXPECT_EQ(f.GetImpl()->Tell(), 4);
-    EXPECT_EQ(f.GetSize(), 10u);  // the size query keeps the position
+    EXPECT_EQ(f.GetSize(), 10u); // the size query keeps the position
     EXPECT_EQ(f.Read(buffer, 16, false), 6u);
     EXPECT_EQ(std::string(buffer, 6), "456789");
     EXPECT_EQ(f.Read(buffer, 16, false), 0u);
@@ -298,9 +300,9 @@ TEST_F(Files, Names)
 class RecordingFile : public File {
 public:
     using File::File;
-    void Write(const void* data, std::size_t size) override
+    void Write(const void *data, std::size_t size) override
     {
-        const char* bytes = static_cast<const char*>(data);
+        const char *bytes = static_cast<const char *>(data);
         for (std::size_t i = 0; i < size; ++i)
             if (bytes[i] != 0)
                 ++nonZero;
@@ -321,7 +323,7 @@ TEST_F(Files, Wipe)
     Put("big", std::string(100000, 'S'));
     RecordingFile big(Path("big"));
     EXPECT_TRUE(big.Wipe());
-    EXPECT_EQ(big.pieces, (std::vector<std::size_t>{61440, 38560}));
+    EXPECT_EQ(big.pieces, (std::vector<std::size_t> {61440, 38560}));
     EXPECT_EQ(big.nonZero, 0u);
     EXPECT_EQ(big.GetImpl(), nullptr);
     EXPECT_TRUE(Exists("big"));
@@ -374,7 +376,7 @@ TEST_F(Files, WriteThroughFlushes)
     File f(Path("through"));
     f.Open(0x8000 | 6);
     f.Write("now", 3);
-    EXPECT_EQ(Get("through"), "now");  // still open
+    EXPECT_EQ(Get("through"), "now"); // still open
 
     File buffered(Path("buffered"));
     buffered.Open(6);
@@ -389,16 +391,16 @@ TEST_F(Files, WritesThatNeverReachTheFileAreReported)
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full";
     struct Step {
-        const char* what;
-        void (*run)(File&);
+        const char *what;
+        void (*run)(File &);
     } steps[] = {
-        {"Discard", [](File& f) { f.Discard(); }},
-        {"Close", [](File& f) { f.Close(); }},
-        {"Flush", [](File& f) { f.Flush(); }},
-        {"Truncate", [](File& f) { f.GetImpl()->Truncate(); }},
-        {"write-through", [](File& f) { f.Write("y", 1); }},
+        {"Discard", [](File &f) { f.Discard(); }},
+        {"Close", [](File &f) { f.Close(); }},
+        {"Flush", [](File &f) { f.Flush(); }},
+        {"Truncate", [](File &f) { f.GetImpl()->Truncate(); }},
+        {"write-through", [](File &f) { f.Write("y", 1); }},
     };
-    for (const Step& step : steps) {
+    for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         File f("/dev/full");
         f.Open(std::string(step.what) == "write-through" ? 0x8006 : 6);
@@ -457,7 +459,7 @@ TEST_F(Files, Folders)
 
     deep.MakeFolder(0x4000);
     EXPECT_TRUE(FileString(Path("a/b/c")).IsFolder());
-    deep.MakeFolder(0x4000);  // all there: nothing to do
+    deep.MakeFolder(0x4000); // all there: nothing to do
 
     // Relative names and ".." are resolved before the chain is walked.
     File relative("x/../y/z");
@@ -470,7 +472,7 @@ TEST_F(Files, Folders)
     EXPECT_EQ(e.GetCode(), 1004);
     EXPECT_EQ(e.systemError, EEXIST);
 
-    File().MakeFolder(0x4000);  // an empty name creates nothing
+    File().MakeFolder(0x4000); // an empty name creates nothing
 
     File viaCreate(Path("made/by/create"));
     viaCreate.Create(0x4100);
@@ -491,7 +493,7 @@ TEST_F(Files, OneStreamSharedByThreads)
                 stream.Tell();
             }
         });
-    for (std::thread& w : writers)
+    for (std::thread &w : writers)
         w.join();
     EXPECT_EQ(stream.GetSize64(), 4u * 500u * record.size());
     stream.Finish();

@@ -23,7 +23,7 @@ protected:
         dir = pattern;
         ASSERT_EQ(getcwd(oldCwd, sizeof oldCwd), oldCwd);
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        const char* home = getenv("HOME");
+        const char *home = getenv("HOME");
         hadHome = home != nullptr;
         if (hadHome)
             oldHome = home;
@@ -39,7 +39,7 @@ protected:
         std::string command = "rm -rf '" + dir + "'";
         ASSERT_EQ(system(command.c_str()), 0);
     }
-    void Touch(const std::string& name) { std::ofstream(dir + "/" + name) << "x"; }
+    void Touch(const std::string &name) { std::ofstream(dir + "/" + name) << "x"; }
 
     std::string dir;
     char oldCwd[PATH_MAX];
@@ -50,14 +50,21 @@ protected:
 TEST(FileStringAppend, OneSeparator)
 {
     struct Case {
-        const char* path;
-        const char* sub;
-        const char* out;
+        const char *path;
+        const char *sub;
+        const char *out;
     } cases[] = {
-        {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a", "/b", "a/b"}, {"a/", "/b", "a/b"},
-        {"", "b", "b"}, {"a", "", "a"}, {"", "", ""}, {"/", "b", "/b"}, {"a//", "/b", "a//b"},
+        {"a", "b", "a/b"},
+        {"a/", "b", "a/b"},
+        {"a", "/b", "a/b"},
+        {"a/", "/b", "a/b"},
+        {"", "b", "b"},
+        {"a", "", "a"},
+        {"", "", ""},
+        {"/", "b", "/b"},
+        {"a//", "/b", "a//b"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         FileString path(c.path);
         EXPECT_EQ(path.Append(FileString(c.sub)), c.out) << c.path << " + " << c.sub;
     }
@@ -66,7 +73,7 @@ TEST(FileStringAppend, OneSeparator)
 TEST_F(Paths, Normalize)
 {
     struct Case {
-        const char* in;
+        const char *in;
         std::string out;
     } cases[] = {
         {"", dir},
@@ -84,7 +91,7 @@ TEST_F(Paths, Normalize)
         {"~", "/h"},
         {"~user/x", "/h/user/x"},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(FileString::GetNormalized(FileString(c.in)), c.out) << c.in;
 
     unsetenv("HOME");
@@ -96,26 +103,34 @@ TEST_F(Paths, Normalize)
 TEST(FileStringNames, ExtensionsAndFileNames)
 {
     struct Case {
-        const char* path;
-        const char* removed;
+        const char *path;
+        const char *removed;
     } removeCases[] = {
-        {"/d.x/f", "/d.x/f"}, {"/d/f.tar.gz", "/d/f.tar"}, {"f.", "f"}, {"a.b", "a"},
-        {"/d/.profile", "/d/"}, {"noext", "noext"}, {"", ""},
+        {"/d.x/f", "/d.x/f"},
+        {"/d/f.tar.gz", "/d/f.tar"},
+        {"f.", "f"},
+        {"a.b", "a"},
+        {"/d/.profile", "/d/"},
+        {"noext", "noext"},
+        {"", ""},
     };
-    for (const Case& c : removeCases) {
+    for (const Case &c : removeCases) {
         FileString path(c.path);
         EXPECT_EQ(path.RemoveExtension(), c.removed) << c.path;
     }
 
     struct ExtCase {
-        const char* path;
-        const char* ext;
-        const char* out;
+        const char *path;
+        const char *ext;
+        const char *out;
     } extCases[] = {
-        {"lib", ".lDe", "lib.lDe"}, {"a.txt", "ini", "a.ini"}, {"a.txt", "", "a."},
-        {"libx", "so", "libx.so"}, {"/d.x/f", "so", "/d.x/f.so"},
+        {"lib", ".lDe", "lib.lDe"},
+        {"a.txt", "ini", "a.ini"},
+        {"a.txt", "", "a."},
+        {"libx", "so", "libx.so"},
+        {"/d.x/f", "so", "/d.x/f.so"},
     };
-    for (const ExtCase& c : extCases) {
+    for (const ExtCase &c : extCases) {
         FileString path(c.path);
         EXPECT_EQ(path.SetExtension(StringBase<char>(c.ext)), c.out) << c.path;
     }
@@ -158,11 +173,12 @@ TEST_F(Paths, MakeAbsolute)
     try {
         missing.MakeAbsolute();
         FAIL() << "no exception";
-    } catch (const vrn::FileException& e) {
+    } catch (const vrn::FileException &e) {
         EXPECT_EQ(e.GetCode(), 1003);
         EXPECT_EQ(e.fileName, "nothing/here");
         EXPECT_EQ(e.systemError, ENOENT);
-        EXPECT_NE(std::string(e.what()).find(dir + "/nothing/here cannot be opened"), std::string::npos)
+        EXPECT_NE(
+            std::string(e.what()).find(dir + "/nothing/here cannot be opened"), std::string::npos)
             << e.what();
     }
     EXPECT_EQ(missing, "nothing/here");
@@ -170,11 +186,12 @@ TEST_F(Paths, MakeAbsolute)
 
 TEST_F(Paths, Split)
 {
-    std::vector<StringBase<char> > parts{StringBase<char>("stale")};
+    std::vector<StringBase<char>> parts {StringBase<char>("stale")};
     FileString("/a//b/").Split(parts);
-    EXPECT_EQ(parts, (std::vector<StringBase<char> >{StringBase<char>("a"), StringBase<char>("b")}));
+    EXPECT_EQ(
+        parts, (std::vector<StringBase<char>> {StringBase<char>("a"), StringBase<char>("b")}));
     FileString("/x/../y").Split(parts);
-    EXPECT_EQ(parts, (std::vector<StringBase<char> >{StringBase<char>("y")}));
+    EXPECT_EQ(parts, (std::vector<StringBase<char>> {StringBase<char>("y")}));
     FileString("/").Split(parts);
     EXPECT_TRUE(parts.empty());
 }
@@ -212,15 +229,19 @@ TEST_F(Paths, FindInFolders)
     Touch("here");
 
     FileString out("caller");
-    EXPECT_EQ(FileString::FindInFolders(out, FileString("f"), StringBase<char>("one;two")), "two/f");
+    EXPECT_EQ(
+        FileString::FindInFolders(out, FileString("f"), StringBase<char>("one;two")), "two/f");
     out = "caller";
-    EXPECT_EQ(FileString::FindInFolders(out, FileString("g"), StringBase<char>("one;two")), "one/g");
+    EXPECT_EQ(
+        FileString::FindInFolders(out, FileString("g"), StringBase<char>("one;two")), "one/g");
     // an empty entry stands for the name itself
     out = "caller";
-    EXPECT_EQ(FileString::FindInFolders(out, FileString("here"), StringBase<char>("one;;two")), "here");
+    EXPECT_EQ(
+        FileString::FindInFolders(out, FileString("here"), StringBase<char>("one;;two")), "here");
     // only the bare name exists: out comes back unchanged
     out = "caller";
-    EXPECT_EQ(FileString::FindInFolders(out, FileString("here"), StringBase<char>("one;two")), "caller");
+    EXPECT_EQ(
+        FileString::FindInFolders(out, FileString("here"), StringBase<char>("one;two")), "caller");
     out = "caller";
     EXPECT_EQ(FileString::FindInFolders(out, FileString("here"), StringBase<char>()), "caller");
     out = "caller";

@@ -31,12 +31,12 @@ protected:
         const std::string command = "rm -rf '" + dir + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
-    std::string At(const std::string& name) const { return dir + "/" + name; }
-    static void Put(const std::string& path, const std::string& bytes)
+    std::string At(const std::string &name) const { return dir + "/" + name; }
+    static void Put(const std::string &path, const std::string &bytes)
     {
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    static std::string Get(const std::string& path)
+    static std::string Get(const std::string &path)
     {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream s;
@@ -46,15 +46,15 @@ protected:
     std::vector<std::string> Entries() const
     {
         std::vector<std::string> names;
-        DIR* d = opendir(dir.c_str());
-        while (dirent* e = readdir(d))
+        DIR *d = opendir(dir.c_str());
+        while (dirent *e = readdir(d))
             if (e->d_name[0] != '.')
                 names.push_back(e->d_name);
         closedir(d);
         return names;
     }
     // Loads the file, makes a change that keeps the text and saves.
-    void Resave(const std::string& path)
+    void Resave(const std::string &path)
     {
         ProfilingIni p;
         p.Load(FileString(path.c_str()));
@@ -81,7 +81,7 @@ TEST_F(IniFile, WrittenFormAfterAChange)
         {"[A]\nx=1\n[]\nl=2\n", "[A]\nx=1\n\n[]\nl=2\n\n"},
         {std::string("[A]\nx=a\0b\ny=2\n", 14), std::string("[A]\nx=a\0b\ny=2\n\n", 15)},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         Put(At("p.ini"), c.first);
         Resave(At("p.ini"));
         EXPECT_EQ(Get(At("p.ini")), c.second) << c.first;
@@ -104,7 +104,7 @@ TEST_F(IniFile, LookupsOfTheParsedText)
 TEST_F(IniFile, Encodings)
 {
     const std::string utf8 = "[T]\nname=Gr\xC3\xBC\xC3\x9F\xF0\x9F\x94\x91\n";
-    auto utf16 = [](const std::u16string& text, bool lowFirst) {
+    auto utf16 = [](const std::u16string &text, bool lowFirst) {
         std::string bytes;
         for (char16_t c : text) {
             const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
@@ -115,13 +115,10 @@ TEST_F(IniFile, Encodings)
     };
     const std::u16string text = u"[T]\nname=Gr\u00FC\u00DF\U0001F511\n";
     const std::string cases[] = {
-        "\xEF\xBB\xBF" + utf8,
-        "\xFF\xFE" + utf16(text, true),
-        "\xFE\xFF" + utf16(text, false),
-        utf16(text, true),
-        utf16(text, false) + "x",  // a trailing odd byte does not count
+        "\xEF\xBB\xBF" + utf8, "\xFF\xFE" + utf16(text, true), "\xFE\xFF" + utf16(text, false),
+        utf16(text, true), utf16(text, false) + "x", // a trailing odd byte does not count
     };
-    for (const std::string& bytes : cases) {
+    for (const std::string &bytes : cases) {
         Put(At("e.ini"), bytes);
         ProfilingIni p;
         p.Load(FileString(At("e.ini").c_str()));
@@ -133,8 +130,8 @@ TEST_F(IniFile, Encodings)
     }
     // One broken unit spoils nothing but its own character.
     const std::u16string broken = u"[T]\nk=a\xD800z\n";
-    EXPECT_EQ(ProfilingIni::DecodeText("\xFF\xFE" + utf16(broken, true)),
-              "[T]\nk=a\xEF\xBF\xBDz\n");
+    EXPECT_EQ(
+        ProfilingIni::DecodeText("\xFF\xFE" + utf16(broken, true)), "[T]\nk=a\xEF\xBF\xBDz\n");
     EXPECT_EQ(ProfilingIni::DecodeText("a"), "a");
     EXPECT_EQ(ProfilingIni::DecodeText(""), "");
 }
@@ -164,7 +161,7 @@ TEST_F(IniFile, MissingEmptyAndOversizedFiles)
     try {
         b.Save();
         ADD_FAILURE() << "an unread file was replaced";
-    } catch (const vrn::FileException& e) {
+    } catch (const vrn::FileException &e) {
         EXPECT_EQ(e.GetCode(), 1009);
         EXPECT_EQ(e.fileName, big);
     }
@@ -187,7 +184,7 @@ TEST_F(IniFile, SaveOnlyWhenChangedAndWithoutLeftovers)
     p.WriteString("x", "2");
     EXPECT_TRUE(p.Save());
     EXPECT_EQ(Get(At("p.ini")), "[A]\nx=2\n\n");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"p.ini"});
+    EXPECT_EQ(Entries(), std::vector<std::string> {"p.ini"});
     struct stat st;
     ASSERT_EQ(stat(At("p.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -272,17 +269,17 @@ TEST_F(IniFile, Factory)
         try {
             delete ProfilingImpl::Create(mode);
             ADD_FAILURE() << mode;
-        } catch (const vrn::Exception& e) {
+        } catch (const vrn::Exception &e) {
             EXPECT_EQ(e.GetCode(), 1000);
             EXPECT_EQ(e.argument1, "Invalid profiling mode!");
         }
     }
     for (int mode : {0, 3, 4, 5}) {
         std::unique_ptr<ProfilingImpl> p(ProfilingImpl::Create(mode));
-        auto* ini = dynamic_cast<ProfilingIni*>(p.get());
+        auto *ini = dynamic_cast<ProfilingIni *>(p.get());
         ASSERT_NE(ini, nullptr);
         EXPECT_EQ(ini->pathBuilding, mode == 3);
-        EXPECT_EQ(dynamic_cast<vrn::ProfilingIniMemBuff*>(p.get()) != nullptr, mode == 4);
+        EXPECT_EQ(dynamic_cast<vrn::ProfilingIniMemBuff *>(p.get()) != nullptr, mode == 4);
         EXPECT_EQ(p->versionKey, "CurrentVersion");
         EXPECT_EQ(p->vendorKey, "DROV-WERKE");
     }
@@ -328,7 +325,7 @@ TEST_F(IniFile, LoadFromMemoryOfTheBufferVariant)
     p->GetText(text);
     EXPECT_EQ(text, "[A]\nx=1\ny=2\n\n");
     EXPECT_TRUE(p->LoadFromMemory(nullptr, 0));
-    EXPECT_TRUE(static_cast<ProfilingIni&>(*p).topics.empty());
+    EXPECT_TRUE(static_cast<ProfilingIni &>(*p).topics.empty());
 }
 
 // Whatever a text holds, the text written from it reads back with the same
@@ -350,13 +347,13 @@ TEST(IniText, WrittenTextReadsBackTheSame)
         const std::string written = first.Text();
         TextIni second(written);
         ASSERT_EQ(second.Text(), TextIni(second.Text()).Text()) << text;
-        for (const auto& topic : first.topicLines) {
+        for (const auto &topic : first.topicLines) {
             // An empty topic written last is not read back; it held nothing.
             if (topic.second.empty())
                 continue;
             ASSERT_TRUE(second.SetTopic(topic.first)) << text;
             first.SetTopic(topic.first);
-            for (const auto& value : first.topics[topic.first])
+            for (const auto &value : first.topics[topic.first])
                 ASSERT_EQ(Read(first, value.first), Read(second, value.first)) << text;
             vrn::TextList a, b;
             first.ReadValueList(a);

@@ -12,13 +12,13 @@
 // A file profile whose "file" is a text: Parse reads it, Save writes into it.
 class TextIni : public vrn::ProfilingIni {
 public:
-    explicit TextIni(const std::string& text = std::string()) : file(text) { Parse(); }
-    bool ReadFile(vrn::StringBase<char>& out) override
+    explicit TextIni(const std::string &text = std::string()) : file(text) { Parse(); }
+    bool ReadFile(vrn::StringBase<char> &out) override
     {
         out = file;
         return !file.empty();
     }
-    bool WriteFile(const vrn::StringBase<char>& text) override
+    bool WriteFile(const vrn::StringBase<char> &text) override
     {
         file = text;
         ++writes;
@@ -34,7 +34,7 @@ public:
     int writes = 0;
 };
 
-inline std::string Read(vrn::ProfilingImpl& p, const std::string& key)
+inline std::string Read(vrn::ProfilingImpl &p, const std::string &key)
 {
     vrn::StringBase<char> out("stale");
     p.ReadString(key, out);
@@ -42,12 +42,11 @@ inline std::string Read(vrn::ProfilingImpl& p, const std::string& key)
 }
 
 // The message number of the exception that f throws, or 0 when it throws none.
-template <class F>
-int64_t ThrownNumber(F f)
+template<class F> int64_t ThrownNumber(F f)
 {
     try {
         f();
-    } catch (const vrn::Exception& e) {
+    } catch (const vrn::Exception &e) {
         return e.GetCode();
     }
     return 0;

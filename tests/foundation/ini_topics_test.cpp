@@ -15,7 +15,7 @@ TEST(IniTopics, SelectingAndDescending)
     EXPECT_TRUE(p.SetTopic("general"));
     EXPECT_EQ(Read(p, "a"), "1");
 
-    for (const char* file : {"[General]\na=1\n", "[General]\na=1\n[General\\Paths]\np=1\n", ""}) {
+    for (const char *file : {"[General]\na=1\n", "[General]\na=1\n[General\\Paths]\np=1\n", ""}) {
         TextIni q(file);
         const bool general = q.SetTopic("General");
         q.OpenSubTopic("Paths");
@@ -34,17 +34,17 @@ TEST(IniTopics, Listing)
     TextIni p("[A]\na=1\n[A\\X]\nx=1\n[A\\X\\Y]\ny=1\n[B]\nb=1\n");
     TextList out;
     p.ListTopics(out);
-    EXPECT_EQ(out, (TextList{"A", "B"}));
+    EXPECT_EQ(out, (TextList {"A", "B"}));
     p.SetTopic("A");
     p.ListSubTopics(out);
-    EXPECT_EQ(out, (TextList{"X"}));
+    EXPECT_EQ(out, (TextList {"X"}));
     EXPECT_EQ(p.GetTopic(), "A");
     p.SetTopic("General");
     p.ListSubTopics(out);
-    EXPECT_EQ(out, (TextList{"A", "B"}));
+    EXPECT_EQ(out, (TextList {"A", "B"}));
     p.SetTopic("A");
     p.GetTopicLines(out);
-    EXPECT_EQ(out, (TextList{"a"}));
+    EXPECT_EQ(out, (TextList {"a"}));
 }
 
 TEST(IniTopics, DeleteTopicTakesItsSubTopics)
@@ -72,7 +72,7 @@ TEST(IniTopics, DeleteTopicSpelledInOtherCase)
 TEST(IniTopics, ViewsWorkOnTheirTopic)
 {
     TextIni p("[General]\ng=1\n[T]\nk = v\nItem1=a\nItem2=\nItem3=c\n");
-    Topic* t = p.OpenTopic("t");
+    Topic *t = p.OpenTopic("t");
     StringBase<char> out("keep");
     t->Read("missing", out);
     EXPECT_EQ(out, "keep");
@@ -80,19 +80,19 @@ TEST(IniTopics, ViewsWorkOnTheirTopic)
     EXPECT_EQ(out, "v");
     TextList list;
     t->ReadNumberedList("Item", list);
-    EXPECT_EQ(list, (TextList{"a", "", "c"}));
+    EXPECT_EQ(list, (TextList {"a", "", "c"}));
     t->ReadNumberedList("Other", list);
     EXPECT_TRUE(list.empty());
 
     p.modified = false;
     t->Write(";note", "x");
     t->WriteUInt("n", 7);
-    t->WriteUIntList("l", vrn::UIntList{1, 2});
+    t->WriteUIntList("l", vrn::UIntList {1, 2});
     EXPECT_TRUE(p.modified);
     EXPECT_EQ(t->ReadUInt("n"), 7u);
     vrn::UIntList numbers;
     t->ReadUIntList("l", numbers);
-    EXPECT_EQ(numbers, (vrn::UIntList{1, 2}));
+    EXPECT_EQ(numbers, (vrn::UIntList {1, 2}));
     EXPECT_EQ(t->DeleteValue("Item2"), 1u);
     EXPECT_EQ(t->DeleteValue("Item2"), 0u);
 
@@ -103,19 +103,19 @@ TEST(IniTopics, ViewsWorkOnTheirTopic)
     t->ReadWithDefault("Item3", kept);
     EXPECT_EQ(kept, "c");
     EXPECT_EQ(p.Text(),
-              "[General]\ng=1\n\n[T]\nk = v\nItem1=a\nItem3=c\n;note=x\nn=7\nl=1,2\nfresh=dflt\n\n");
+        "[General]\ng=1\n\n[T]\nk = v\nItem1=a\nItem3=c\n;note=x\nn=7\nl=1,2\nfresh=dflt\n\n");
 }
 
 TEST(IniTopics, ViewDeletionBesideALineUnderTheEmptyKey)
 {
     TextIni p("[A]\n=x\na=1\nb=2\n");
-    Topic* t = p.OpenTopic("A");
+    Topic *t = p.OpenTopic("A");
     EXPECT_EQ(t->DeleteValue("a"), 1u);
     EXPECT_EQ(p.Text(), "[A]\n=x\nb=2\n\n");
     p.SetTopic("A");
     TextList entries;
     p.ReadValueList(entries);
-    EXPECT_EQ(entries, (TextList{"=x", "b=2"}));
+    EXPECT_EQ(entries, (TextList {"=x", "b=2"}));
 }
 
 TEST(IniTopics, ViewSubTopicsLeaveTheProfileAtGeneral)
@@ -125,10 +125,10 @@ TEST(IniTopics, ViewSubTopicsLeaveTheProfileAtGeneral)
     StringBase<char> out;
     p.OpenSubTopicView("S")->Read("s", out);
     EXPECT_EQ(out, "1");
-    Topic* top = p.OpenTopic("T");
+    Topic *top = p.OpenTopic("T");
     EXPECT_TRUE(top->SubTopicExists("S"));
     EXPECT_EQ(p.GetTopic(), "General");
-    Topic* fresh = top->OpenSubTopic("New");
+    Topic *fresh = top->OpenSubTopic("New");
     fresh->Write("n", "1");
     top->DeleteSubTopic("S");
     EXPECT_EQ(p.GetTopic(), "General");
@@ -147,8 +147,8 @@ TEST(IniTopics, NewTopicIsWrittenAtTheEnd)
 TEST(IniTopics, ViewsSurviveRemovalAndReparse)
 {
     TextIni p("[A]\na=1\n[A\\S]\ns=1\n");
-    Topic* a = p.OpenTopic("A");
-    Topic* s = p.OpenTopic("A\\S");
+    Topic *a = p.OpenTopic("A");
+    Topic *s = p.OpenTopic("A\\S");
     a->DeleteSubTopic("S");
     // A view of a removed topic reaches nothing of the profile any more.
     EXPECT_FALSE(s->ValueExists("s"));
@@ -179,14 +179,14 @@ namespace {
 // Reverses the text: enough to see that the hook is used both ways.
 class ReverseCodec : public vrn::ValueCodec {
 public:
-    void Encode(const StringBase<char>&, StringBase<char>& text) override
+    void Encode(const StringBase<char> &, StringBase<char> &text) override
     {
-        for (char& c : text)
+        for (char &c : text)
             if (c == '\0')
                 c = '_';
         std::reverse(text.begin(), text.end());
     }
-    void Decode(const StringBase<char>&, StringBase<char>& text) override
+    void Decode(const StringBase<char> &, StringBase<char> &text) override
     {
         std::reverse(text.begin(), text.end());
     }
@@ -197,7 +197,7 @@ public:
 TEST(IniTopics, SecureValuesNeedACodec)
 {
     TextIni p("[T]\npwSecure=stored\n");
-    Topic* plain = p.OpenTopic("T");
+    Topic *plain = p.OpenTopic("T");
     StringBase<char> out;
     plain->ReadSecure("pw", out);
     EXPECT_EQ(out, "stored");
@@ -206,7 +206,7 @@ TEST(IniTopics, SecureValuesNeedACodec)
 
     ReverseCodec codec;
     p.SetCodec(&codec);
-    Topic* t = p.OpenTopic("T");
+    Topic *t = p.OpenTopic("T");
     t->WriteSecure("pin", "1234");
     StringBase<char> stored;
     t->Read("pinSecure", stored);

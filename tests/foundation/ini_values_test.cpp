@@ -29,7 +29,7 @@ TEST(IniValues, WritingKeepsLinesInPlace)
     p.SetTopic("Third");
     p.WriteString("k", "x y");
     EXPECT_EQ(p.Text(),
-              "[General]\nPort =23\nz=1\nNew=v\n;comment\n\n[Other]\na=b\n\n[Third]\nk=x y\n\n");
+        "[General]\nPort =23\nz=1\nNew=v\n;comment\n\n[Other]\na=b\n\n[Third]\nk=x y\n\n");
     EXPECT_TRUE(p.modified);
     p.Save();
     EXPECT_FALSE(p.modified);
@@ -42,15 +42,21 @@ TEST(IniValues, BadKeysAndValuesAreRefusedAndChangeNothing)
 {
     TextIni p("[General]\na=1\n");
     const std::string before = p.Text();
-    const std::pair<const char*, std::string> cases[] = {
-        {"a", "1\n[Evil]\nx=2"}, {"a", std::string("x\0y", 3)}, {"a", "x\ry"}, {"", "v"},
-        {"[Evil]", "v"},         {"k=j", "v"},                  {" k", "v"},   {"\"k", "v"},
+    const std::pair<const char *, std::string> cases[] = {
+        {"a", "1\n[Evil]\nx=2"},
+        {"a", std::string("x\0y", 3)},
+        {"a", "x\ry"},
+        {"", "v"},
+        {"[Evil]", "v"},
+        {"k=j", "v"},
+        {" k", "v"},
+        {"\"k", "v"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         EXPECT_EQ(ThrownNumber([&] { p.WriteString(c.first, c.second); }), 1146) << c.first;
     }
     EXPECT_EQ(ThrownNumber([&] { p.WriteValues("b=2;c=x\ny", ';'); }), 1146);
-    EXPECT_EQ(ThrownNumber([&] { p.WriteValueList(TextList{"b=2", "c=\n"}); }), 1146);
+    EXPECT_EQ(ThrownNumber([&] { p.WriteValueList(TextList {"b=2", "c=\n"}); }), 1146);
     EXPECT_EQ(p.Text(), before);
     EXPECT_FALSE(p.modified);
 }
@@ -77,34 +83,38 @@ TEST(IniValues, Numbers)
 
 TEST(IniValues, NumberLists)
 {
-    const std::pair<const char*, IntList> reads[] = {
-        {"1,2;3", {1, 2, 3}}, {"1,,2", {1}}, {"", {}}, {"x", {0}}, {"4,-5,", {4, -5}},
+    const std::pair<const char *, IntList> reads[] = {
+        {"1,2;3", {1, 2, 3}},
+        {"1,,2", {1}},
+        {"", {}},
+        {"x", {0}},
+        {"4,-5,", {4, -5}},
     };
-    for (const auto& c : reads) {
+    for (const auto &c : reads) {
         TextIni p(std::string("[General]\nk=") + c.first + "\n");
-        IntList out{99};
+        IntList out {99};
         p.ReadIntList("k", out);
         EXPECT_EQ(out, c.second) << c.first;
     }
     TextIni p;
-    p.WriteIntList("e", IntList{});
-    p.WriteIntList("s", IntList{-1, 2, 0x100000005LL});
-    p.WriteUIntList("u", UIntList{18446744073709551615ULL, 0});
+    p.WriteIntList("e", IntList {});
+    p.WriteIntList("s", IntList {-1, 2, 0x100000005LL});
+    p.WriteUIntList("u", UIntList {18446744073709551615ULL, 0});
     EXPECT_EQ(p.Text(), "[General]\ne=\ns=-1,2,5\nu=18446744073709551615,0\n\n");
     UIntList u;
     p.ReadUIntList("u", u);
-    EXPECT_EQ(u, (UIntList{18446744073709551615ULL, 0}));
+    EXPECT_EQ(u, (UIntList {18446744073709551615ULL, 0}));
 }
 
 TEST(IniValues, NumberedListDefaultsOfTheInterface)
 {
     TextIni p;
-    p.ProfilingImpl::WriteIntList("n", IntList{1, 2, 3});
-    p.ProfilingImpl::WriteIntList("n", IntList{7, -1});
+    p.ProfilingImpl::WriteIntList("n", IntList {1, 2, 3});
+    p.ProfilingImpl::WriteIntList("n", IntList {7, -1});
     EXPECT_EQ(p.Text(), "[General]\nn1=7\nn2=4294967295\n\n");
     IntList out;
     p.ProfilingImpl::ReadIntList("n", out);
-    EXPECT_EQ(out, (IntList{7, 4294967295LL}));
+    EXPECT_EQ(out, (IntList {7, 4294967295LL}));
 }
 
 TEST(IniValues, ByteValues)
@@ -129,7 +139,7 @@ TEST(IniValues, ByteValues)
     try {
         p.GetBinary("odd", buffer, 2, &count);
         ADD_FAILURE() << "odd digit count accepted";
-    } catch (const vrn::Exception& e) {
+    } catch (const vrn::Exception &e) {
         EXPECT_EQ(e.GetCode(), 1142);
         EXPECT_EQ(e.argument1, "odd");
         EXPECT_EQ(e.argument2, "ABC");
@@ -169,25 +179,25 @@ TEST(IniValues, ValueListsAndTopicTexts)
     EXPECT_EQ(text, "");
 
     TextIni q("[General]\na=1\n;c\n");
-    q.WriteValueList(TextList{"b=1=2", "c", "=skipped"});
+    q.WriteValueList(TextList {"b=1=2", "c", "=skipped"});
     EXPECT_EQ(q.Text(), "[General]\na=1\n;c\nb=1\nc=\n\n");
     q.ReadValues(text, '|');
     EXPECT_EQ(text, "a=1|b=1|c=||");
     TextList list;
     q.ReadValueList(list);
-    EXPECT_EQ(list, (TextList{"a=1", ";c", "b=1", "c="}));
+    EXPECT_EQ(list, (TextList {"a=1", ";c", "b=1", "c="}));
 }
 
 TEST(IniValues, MemoryBufferKeepsPendingChangesAcrossWriteValues)
 {
     std::unique_ptr<vrn::ProfilingImpl> impl(vrn::ProfilingImpl::Create(4));
-    auto& m = static_cast<vrn::ProfilingIniMemBuff&>(*impl);
-    const char text[] = "[A]\nx=1";  // no line end at the end
+    auto &m = static_cast<vrn::ProfilingIniMemBuff &>(*impl);
+    const char text[] = "[A]\nx=1"; // no line end at the end
     EXPECT_TRUE(m.LoadFromMemory(text, sizeof text - 1));
     m.SetTopic("A");
     m.WriteString("y", "2");
     m.SetTopic("B");
-    m.WriteValueList(TextList{"p=1", "q=2"});
+    m.WriteValueList(TextList {"p=1", "q=2"});
     EXPECT_FALSE(m.modified);
     m.SetTopic("A");
     EXPECT_EQ(Read(m, "y"), "2");

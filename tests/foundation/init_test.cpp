@@ -16,8 +16,7 @@ std::vector<std::string> &Log()
 }
 
 // Tags whose objects record their life in the log.
-template <int N>
-struct Traced {
+template<int N> struct Traced {
     Traced() { Log().push_back("create" + std::to_string(N)); }
     ~Traced() { Log().push_back("delete" + std::to_string(N)); }
 };
@@ -41,10 +40,10 @@ struct EarlyLocker {
 namespace {
 vrn::CriticalSection lateSection;
 
-vrn::AutoInit<Traced<1> > init1;
-vrn::AutoInit<Traced<2> > init2;
-vrn::AutoInit<Traced<3> > init3;
-vrn::AutoInit<Traced<4> > init4;
+vrn::AutoInit<Traced<1>> init1;
+vrn::AutoInit<Traced<2>> init2;
+vrn::AutoInit<Traced<3>> init3;
+vrn::AutoInit<Traced<4>> init4;
 
 struct TracedSingleton : vrn::Singleton {
     explicit TracedSingleton(int n) : number(n) {}
@@ -67,14 +66,14 @@ TEST(AutoInit, StartsInRegistrationOrderAndEndsInReverse)
     EXPECT_GE(vrn::AutoInitBase::Count(), 4u);
     EXPECT_TRUE(Take().empty());
     EXPECT_TRUE(vrn::AutoInitBase::InitAll());
-    EXPECT_EQ(Take(), (std::vector<std::string>{"create1", "create2", "create3", "create4"}));
+    EXPECT_EQ(Take(), (std::vector<std::string> {"create1", "create2", "create3", "create4"}));
     // A second run creates nothing new.
     EXPECT_TRUE(vrn::AutoInitBase::InitAll());
     EXPECT_TRUE(Take().empty());
     // The static objects themselves never hold anything.
     EXPECT_EQ(init1.Get(), nullptr);
     vrn::ShutDown();
-    EXPECT_EQ(Take(), (std::vector<std::string>{"delete4", "delete3", "delete2", "delete1"}));
+    EXPECT_EQ(Take(), (std::vector<std::string> {"delete4", "delete3", "delete2", "delete1"}));
     EXPECT_EQ(vrn::AutoInitBase::Count(), 0u);
     // A second shut-down finds nothing; InitAll without a list is true.
     vrn::ShutDown();
@@ -103,7 +102,7 @@ TEST(Singleton, DeletedLastCreatedFirstByShutDown)
     // Initialisers end first, then the singletons, newest first.
     ASSERT_EQ(log.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(log.begin() + 4, log.end()),
-              (std::vector<std::string>{"singleton3", "singleton2", "singleton1"}));
+        (std::vector<std::string> {"singleton3", "singleton2", "singleton1"}));
     EXPECT_EQ(vrn::Singleton::Count(), 0u);
 }
 
@@ -111,16 +110,16 @@ TEST(Singleton, HolderClearsThePublishedPointer)
 {
     static Traced<7> *published = nullptr;
     published = new Traced<7>;
-    new vrn::TSingleton<Traced<7> >(published, &published);
+    new vrn::TSingleton<Traced<7>>(published, &published);
     // A holder that does not publish leaves other pointers alone.
     Traced<8> *other = new Traced<8>;
     Traced<8> *copy = other;
-    new vrn::TSingleton<Traced<8> >(other);
+    new vrn::TSingleton<Traced<8>>(other);
     Take();
     vrn::ShutDown();
     EXPECT_EQ(published, nullptr);
     EXPECT_EQ(copy, other);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"delete8", "delete7"}));
+    EXPECT_EQ(Take(), (std::vector<std::string> {"delete8", "delete7"}));
 }
 
 TEST(CriticalSection, LockedBeforeItsConstructorRanKeepsItsMutex)

@@ -12,7 +12,7 @@ namespace {
 
 using vrn::StringBase;
 
-typedef unsigned int (*CallsFn)(unsigned int*);
+typedef unsigned int (*CallsFn)(unsigned int *);
 
 TEST(TBuffer, GrowsExactlyAndKeepsBytesInUse)
 {
@@ -41,7 +41,7 @@ TEST(SharedLibrary, OpenWithExtensionAndSymbols)
     EXPECT_EQ(lib.GetSymbol(StringBase<char>("VrnLoadStringFromResource")), nullptr);
 
     std::string base(FSTART_PROVIDER1);
-    base.erase(base.size() - 3);  // without ".so"
+    base.erase(base.size() - 3); // without ".so"
     ASSERT_TRUE(lib.Open(StringBase<char>(base.c_str()), true)) << dlerror();
     EXPECT_TRUE(lib.IsOpen());
     char real[PATH_MAX];
@@ -60,18 +60,18 @@ TEST(SharedLibrary, OpenWithExtensionAndSymbols)
 
 TEST(Process, ListsLoadedObjectsProgramFirst)
 {
-    vrn::Process* record = vrn::Process::Get();
+    vrn::Process *record = vrn::Process::Get();
     EXPECT_EQ(vrn::Process::Get(), record);
-    void* handle = dlopen(FSTART_PROVIDER1, RTLD_NOW | RTLD_LOCAL);
+    void *handle = dlopen(FSTART_PROVIDER1, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr);
 
-    std::vector<vrn::SharedLibrary*> list;
+    std::vector<vrn::SharedLibrary *> list;
     ASSERT_TRUE(record->GetLoadedLibraries(list));
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list.front()->GetPath(), "");
     EXPECT_TRUE(list.front()->IsOpen());
     bool found = false;
-    for (vrn::SharedLibrary* lib : list) {
+    for (vrn::SharedLibrary *lib : list) {
         found = found || lib->GetPath() == FSTART_PROVIDER1;
         delete lib;
     }
@@ -98,13 +98,13 @@ protected:
         dlclose(second);
         dlclose(first);
     }
-    bool Look(int number, StringBase<char>& out)
+    bool Look(int number, StringBase<char> &out)
     {
         return vrn::LoadMessageText(StringBase<char>("vrn"), number, true, out);
     }
 
-    void* first = nullptr;
-    void* second = nullptr;
+    void *first = nullptr;
+    void *second = nullptr;
     CallsFn firstCalls = nullptr;
     unsigned int sizes[8] = {};
 };
@@ -120,7 +120,7 @@ TEST_F(Search, BufferSizes)
         {70256, std::string(256, 'b'), {256, 257}},
         {70300, std::string(299, 'c') + "!", {256, 301}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         StringBase<char> out;
         EXPECT_TRUE(Look(c.number, out)) << c.number;
         EXPECT_EQ(out, c.text) << c.number;
@@ -134,16 +134,16 @@ TEST_F(Search, LoadOrderAndMisbehavingProviders)
     struct Case {
         int number;
         bool found;
-        const char* text;
+        const char *text;
     } cases[] = {
-        {70001, true, "first"},         // both know it: the earlier one wins
-        {70002, true, "from second"},   // an empty text is passed over
-        {70003, true, ""},              // claimed but not written: nothing past the block is read
-        {70004, true, "steady"},        // grew between the calls: passed over
-        {70005, true, "sane"},          // an impossible length: passed over
+        {70001, true, "first"},       // both know it: the earlier one wins
+        {70002, true, "from second"}, // an empty text is passed over
+        {70003, true, ""},            // claimed but not written: nothing past the block is read
+        {70004, true, "steady"},      // grew between the calls: passed over
+        {70005, true, "sane"},        // an impossible length: passed over
         {70999, false, ""},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         StringBase<char> out("stale");
         EXPECT_EQ(Look(c.number, out), c.found) << c.number;
         EXPECT_EQ(out, c.text) << c.number;

@@ -16,10 +16,10 @@
 namespace {
 
 using vrn::FileString;
+using vrn::IntList;
 using vrn::Profiling;
 using vrn::ProfilingImpl;
 using vrn::StringBase;
-using vrn::IntList;
 using vrn::TextList;
 using vrn::UIntList;
 
@@ -33,15 +33,15 @@ protected:
     }
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    std::string Path(const std::string &name) const { return dir + "/" + name; }
 
-    std::string Write(const std::string& name, const std::string& text) const
+    std::string Write(const std::string &name, const std::string &text) const
     {
         std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << text;
         return Path(name);
     }
 
-    std::string Contents(const std::string& name) const
+    std::string Contents(const std::string &name) const
     {
         std::ifstream in(Path(name), std::ios::binary);
         std::stringstream s;
@@ -51,7 +51,7 @@ protected:
 
     // A facade (mode 0) with the user scope on user.ini and the system scope
     // on system.ini, topic General, selector left at 1.
-    void OpenBoth(Profiling& p, const std::string& userText, const std::string& systemText)
+    void OpenBoth(Profiling &p, const std::string &userText, const std::string &systemText)
     {
         Write("user.ini", userText);
         Write("system.ini", systemText);
@@ -66,11 +66,11 @@ protected:
     std::string dir;
 };
 
-int64_t CodeOf(const std::function<void()>& fn)
+int64_t CodeOf(const std::function<void()> &fn)
 {
     try {
         fn();
-    } catch (const vrn::Exception& e) {
+    } catch (const vrn::Exception &e) {
         return e.GetCode();
     }
     return -1;
@@ -94,7 +94,7 @@ TEST_F(ProfilingTest, SetScopeCreatesOnlyWhatItNames)
     Profiling p;
     p.SetMode(3);
     p.SetScope(2);
-    ProfilingImpl* system = p.SystemScope();
+    ProfilingImpl *system = p.SystemScope();
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(p.UserScope(), nullptr);
     p.SetScope(2);
@@ -102,7 +102,7 @@ TEST_F(ProfilingTest, SetScopeCreatesOnlyWhatItNames)
     EXPECT_EQ(p.UserScope(), nullptr);
 
     p.SetScope(3);
-    ProfilingImpl* user = p.UserScope();
+    ProfilingImpl *user = p.UserScope();
     ASSERT_NE(user, nullptr);
     p.SetScope(1);
     EXPECT_EQ(p.UserScope(), user);
@@ -129,7 +129,7 @@ TEST_F(ProfilingTest, InvalidModeFailsInSetScopeWithTheSelectorStored)
         try {
             p.SetScope(1);
             ADD_FAILURE() << "mode " << mode;
-        } catch (const vrn::Exception& e) {
+        } catch (const vrn::Exception &e) {
             EXPECT_EQ(e.GetCode(), 1000);
             EXPECT_EQ(e.argument1, "Invalid profiling mode!");
         }
@@ -149,17 +149,21 @@ TEST_F(ProfilingTest, ReadersAndWritersReachTheRightScope)
 
     struct Case {
         int selector;
-        const char* key;
-        const char* read;     // ReadString
-        const char* orDefault; // ReadStringOrDefault with "dflt"
+        const char *key;
+        const char *read;      // ReadString
+        const char *orDefault; // ReadStringOrDefault with "dflt"
         bool exists;
     } cases[] = {
-        {1, "Both", "user", "user", true},   {1, "System", "", "s", true},
-        {1, "User", "u", "u", true},         {2, "Both", "system", "system", true},
-        {2, "User", "", "dflt", false},      {3, "System", "", "dflt", false},
-        {3, "Both", "user", "user", true},   {7, "Both", "keep", "dflt", false},
+        {1, "Both", "user", "user", true},
+        {1, "System", "", "s", true},
+        {1, "User", "u", "u", true},
+        {2, "Both", "system", "system", true},
+        {2, "User", "", "dflt", false},
+        {3, "System", "", "dflt", false},
+        {3, "Both", "user", "user", true},
+        {7, "Both", "keep", "dflt", false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + " selector " + std::to_string(c.selector));
         p.SetWriteDefaults(false);
         p.SetScope(c.selector);
@@ -183,7 +187,8 @@ TEST_F(ProfilingTest, ReadersAndWritersReachTheRightScope)
     p.WriteUInt("Mine", 4);
     p.SetScope(1);
     p.Save();
-    EXPECT_EQ(Contents("system.ini"), "[General]\nBoth=system\nSystem=s\nNum=7\nWritten=12\nPair=1\n\n");
+    EXPECT_EQ(
+        Contents("system.ini"), "[General]\nBoth=system\nSystem=s\nNum=7\nWritten=12\nPair=1\n\n");
     EXPECT_EQ(Contents("user.ini"), "[General]\nBoth=user\nUser=u\nMine=4\n\n");
 
     // Another selector reaches no scope at all.
@@ -228,10 +233,11 @@ TEST_F(ProfilingTest, NumericReadersCheckTheMaximum)
     try {
         p.ReadUInt("Absent", 5, 3);
         ADD_FAILURE();
-    } catch (const vrn::Exception& e) {
+    } catch (const vrn::Exception &e) {
         EXPECT_EQ(e.GetCode(), 2005);
         EXPECT_EQ(e.argument1, "5");
-        EXPECT_NE(std::string(e.what()).find("value 5 out of range"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("value 5 out of range"), std::string::npos)
+            << e.what();
     }
     // The default was written before the check.
     EXPECT_TRUE(p.UserScope()->ValueExists("Absent"));
@@ -277,7 +283,7 @@ TEST_F(ProfilingTest, ListTopicsEmptiesTheListFirst)
 {
     Profiling p;
     OpenBoth(p, "[A]\nx=1\n[A\\Sub]\ny=2\n[B]\nz=3\n", "[C]\nw=4\n");
-    TextList topics{"stale"};
+    TextList topics {"stale"};
     p.ListTopics(topics);
     EXPECT_EQ(topics, TextList({"A", "B"}));
     p.SetScope(2);
@@ -305,11 +311,11 @@ TEST_F(ProfilingTest, SubTopicViewsComeFromTheSelectedScope)
 {
     Profiling p;
     OpenBoth(p, "[General]\nk=1\n", "[General]\nk=2\n");
-    vrn::Topic* view = p.OpenSubTopicView("Paths");
+    vrn::Topic *view = p.OpenSubTopicView("Paths");
     ASSERT_NE(view, nullptr);
     view->Write("Where", "system");
     p.SetScope(3);
-    vrn::Topic* mine = p.OpenSubTopicView("Paths");
+    vrn::Topic *mine = p.OpenSubTopicView("Paths");
     ASSERT_NE(mine, nullptr);
     mine->Write("Where", "user");
     p.SetScope(1);
@@ -401,19 +407,21 @@ TEST_F(ProfilingTest, ProductProfileUnderTheRoot)
 TEST_F(ProfilingTest, PlaceholdersAreExpandedOnReading)
 {
     Profiling p;
-    OpenBoth(p,
-             "[General]\nPath=$HOME/x/$HOME\nLoop=$A\nBoth=$A$B\nNone=plain\n", "");
-    p.Placeholders()["$HOME"] = "/home/$HOME";  // holds its own name: no loop
-    p.Placeholders()["$A"] = "$B";               // expanded before $B
+    OpenBoth(p, "[General]\nPath=$HOME/x/$HOME\nLoop=$A\nBoth=$A$B\nNone=plain\n", "");
+    p.Placeholders()["$HOME"] = "/home/$HOME"; // holds its own name: no loop
+    p.Placeholders()["$A"] = "$B";             // expanded before $B
     p.Placeholders()["$B"] = "b";
     p.Placeholders()[""] = "never";
     struct {
-        const char* key;
-        const char* expected;
+        const char *key;
+        const char *expected;
     } cases[] = {
-        {"Path", "/home/$HOME/x//home/$HOME"}, {"Loop", "b"}, {"Both", "bb"}, {"None", "plain"},
+        {"Path", "/home/$HOME/x//home/$HOME"},
+        {"Loop", "b"},
+        {"Both", "bb"},
+        {"None", "plain"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         FileString out;
         p.ReadString(c.key, out);
         EXPECT_EQ(out, c.expected) << c.key;
@@ -431,8 +439,8 @@ TEST_F(ProfilingTest, PlaceholdersAreCollapsedForDefaults)
     p.Placeholders()["$BIN"] = "/opt/app/bin";
     p.Placeholders()["$EMPTY"] = "";
     struct {
-        const char* text;
-        const char* collapsed;
+        const char *text;
+        const char *collapsed;
         bool found;
     } cases[] = {
         // Descending names: $ROOT before $BIN, so the longer text is not seen.
@@ -441,7 +449,7 @@ TEST_F(ProfilingTest, PlaceholdersAreCollapsedForDefaults)
         {"/usr", "/usr", false},
         {"", "", false},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         StringBase<char> text(c.text);
         EXPECT_EQ(p.CollapsePlaceholders(text), c.found) << c.text;
         EXPECT_EQ(text, c.collapsed);
@@ -494,7 +502,7 @@ TEST_F(ProfilingTest, NumberedListDefaults)
     EXPECT_TRUE(impl->ValueExists("N1"));
     EXPECT_TRUE(impl->ValueExists("N2"));
     EXPECT_FALSE(impl->ValueExists("N3"));
-    IntList ints{99};
+    IntList ints {99};
     impl->ProfilingImpl::ReadIntList("N", ints);
     EXPECT_EQ(ints, IntList({1, 2}));
     impl->ProfilingImpl::WriteIntList("N", {});
@@ -528,4 +536,4 @@ TEST_F(ProfilingTest, DefaultLoadOnlyStoresTheNormalisedPath)
     EXPECT_FALSE(impl->ValueExists("k"));
 }
 
-}  // namespace
+} // namespace

@@ -158,10 +158,7 @@ TEST(StringBaseChar, NewLineAfterShutDownIsCreatedAfresh)
 
 class WideConversion : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::setlocale(LC_CTYPE, "C");
-    }
+    void SetUp() override { std::setlocale(LC_CTYPE, "C"); }
     void TearDown() override
     {
         // The conversion leaves the locale it found.

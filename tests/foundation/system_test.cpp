@@ -94,11 +94,15 @@ TEST(ThreadIdentity, HandlesOfDifferentThreadsOrderByTheirIdentifiers)
 
 TEST(ThreadIdentity, ReleaseAfterShutDownCreatesTheLockAfresh)
 {
-    { vrn::ThreadId once; }
+    {
+        vrn::ThreadId once;
+    }
     EXPECT_EQ(vrn::Singleton::Count(), 1u); // the thread-identity lock's holder
     vrn::ShutDown();
     EXPECT_EQ(vrn::Singleton::Count(), 0u);
-    { vrn::ThreadId again; } // would lock a freed section without the mend
+    {
+        vrn::ThreadId again;
+    } // would lock a freed section without the mend
     EXPECT_EQ(vrn::Singleton::Count(), 1u);
     vrn::ShutDown();
 }

@@ -19,14 +19,14 @@ std::vector<std::string> Split(const char *text, const char *delimiters)
 TEST(Tokenizer, SplitsAtAnyDelimiter)
 {
     typedef std::vector<std::string> Tokens;
-    EXPECT_EQ(Split("a;;b", ";"), (Tokens{"a", "", "b"}));
-    EXPECT_EQ(Split("", ";"), Tokens{});
-    EXPECT_EQ(Split("abc", ";"), (Tokens{"abc"}));
-    EXPECT_EQ(Split("a;", ";"), (Tokens{"a"}));
-    EXPECT_EQ(Split(";a", ";"), (Tokens{"", "a"}));
-    EXPECT_EQ(Split("a\r\nb", "\n\r"), (Tokens{"a", "", "b"}));
-    EXPECT_EQ(Split("a,b;c", ",;"), (Tokens{"a", "b", "c"}));
-    EXPECT_EQ(Split("a;b", ""), (Tokens{"a;b"}));
+    EXPECT_EQ(Split("a;;b", ";"), (Tokens {"a", "", "b"}));
+    EXPECT_EQ(Split("", ";"), Tokens {});
+    EXPECT_EQ(Split("abc", ";"), (Tokens {"abc"}));
+    EXPECT_EQ(Split("a;", ";"), (Tokens {"a"}));
+    EXPECT_EQ(Split(";a", ";"), (Tokens {"", "a"}));
+    EXPECT_EQ(Split("a\r\nb", "\n\r"), (Tokens {"a", "", "b"}));
+    EXPECT_EQ(Split("a,b;c", ",;"), (Tokens {"a", "b", "c"}));
+    EXPECT_EQ(Split("a;b", ""), (Tokens {"a;b"}));
 }
 
 TEST(Tokenizer, GivenDelimitersServeOneCall)

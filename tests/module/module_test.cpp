@@ -29,7 +29,7 @@ struct Counts {
 
 class CountingModule : public vrn::Module {
 public:
-    CountingModule(Counts& counts_, bool initResult_)
+    CountingModule(Counts &counts_, bool initResult_)
         : vrn::Module("TM", "counting"), counts(counts_), initResult(initResult_)
     {
     }
@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    Counts& counts;
+    Counts &counts;
     bool initResult;
 };
 
@@ -64,7 +64,7 @@ TEST(Module, CurrentModuleAndExitModule)
 {
     Counts first, second;
     EXPECT_EQ(vrn::GetCurrentModule(), nullptr);
-    vrn::ExitModule();  // no module: nothing
+    vrn::ExitModule(); // no module: nothing
     {
         CountingModule a(first, true);
         EXPECT_EQ(vrn::GetCurrentModule(), &a);
@@ -78,7 +78,7 @@ TEST(Module, CurrentModuleAndExitModule)
         EXPECT_EQ(vrn::GetCurrentModule(), nullptr);
     }
     EXPECT_EQ(vrn::GetCurrentModule(), nullptr);
-    vrn::ExitModule();  // the module is gone: nothing
+    vrn::ExitModule(); // the module is gone: nothing
     EXPECT_EQ(first.exit, 0);
     EXPECT_EQ(second.exit, 1);
 }
@@ -113,12 +113,14 @@ TEST(Provider, CopiesOnlyWhatFits)
         unsigned int size;
         bool copied;
     };
-    for (const Row& row : {Row{0, false}, Row{1, false}, Row{10, false}, Row{11, true}, Row{40, true}}) {
+    for (const Row &row :
+        {Row {0, false}, Row {1, false}, Row {10, false}, Row {11, true}, Row {40, true}}) {
         char buffer[64];
         std::memset(buffer, 'x', sizeof buffer);
         EXPECT_EQ(VrnLoadStringFromResource(60010, row.size, buffer), 10u) << row.size;
-        const std::string expected = row.copied ? std::string("0123456789", 11) + std::string(53, 'x')
-                                                : std::string(64, 'x');
+        const std::string expected = row.copied
+            ? std::string("0123456789", 11) + std::string(53, 'x')
+            : std::string(64, 'x');
         EXPECT_EQ(std::string(buffer, sizeof buffer), expected) << row.size;
     }
     char untouched[8] = "abcdefg";
@@ -129,7 +131,7 @@ TEST(Provider, CopiesOnlyWhatFits)
 }
 
 int gSearches = 0;
-bool CountingSearch(int, StringBase<char>& out)
+bool CountingSearch(int, StringBase<char> &out)
 {
     ++gSearches;
     out = "found elsewhere";
@@ -153,17 +155,18 @@ TEST(MergeMessages, ReplacesAndAddsWhereRegisterKeepsTheFirst)
 {
     const std::string builtIn = Text(1131);
     ASSERT_EQ(builtIn, "language module contains invalid version information");
-    vrn::MessageMap texts = {{"1131", "translated"}, {"60013", "added"}, {"4294967295", "minus one"}};
+    vrn::MessageMap texts = {
+        {"1131", "translated"}, {"60013", "added"}, {"4294967295", "minus one"}};
     EXPECT_TRUE(vrn::MergeMessages(texts));
-    texts.clear();  // the registry holds copies
+    texts.clear(); // the registry holds copies
     EXPECT_EQ(Text(1131), "translated");
     EXPECT_EQ(Text(60013), "added");
     EXPECT_EQ(Text(-1), "minus one");
     EXPECT_FALSE(vrn::RegisterMessage(kVrn, vrn::MessageRecord(60013, "registered")));
     EXPECT_EQ(Text(60013), "added");
-    EXPECT_TRUE(vrn::MergeMessages(vrn::MessageMap{{"60013", "merged again"}}));
+    EXPECT_TRUE(vrn::MergeMessages(vrn::MessageMap {{"60013", "merged again"}}));
     EXPECT_EQ(Text(60013), "merged again");
-    EXPECT_TRUE(vrn::MergeMessages(vrn::MessageMap{}));
+    EXPECT_TRUE(vrn::MergeMessages(vrn::MessageMap {}));
 }
 
 } // namespace

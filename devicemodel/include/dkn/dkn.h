@@ -25,7 +25,7 @@ class ServerList;
 using String = vrn::StringBase<char>;
 
 // Driver version words are (major << 8) | minor.
-constexpr unsigned kDriverVersionAddresses = 0x0229;  // 2.41: servers by address
+constexpr unsigned kDriverVersionAddresses = 0x0229; // 2.41: servers by address
 
 // ---------------------------------------------------------------------------
 // Device exception: a vrn::Exception with the client runtime's error code.
@@ -69,7 +69,7 @@ extern const LayoutIdentifier layoutIdentifier;
 // Extended information record of ZebListBox2 sub-function 0x20 (44 bytes):
 // the caller fills the request, the key answers in bytes 12-43.
 struct ExtInfo {
-    std::uint16_t requestFlags;  // bit 0: the two request words count
+    std::uint16_t requestFlags; // bit 0: the two request words count
     std::uint16_t requestValue;
     std::uint32_t requestWord1;
     std::uint32_t requestWord2;
@@ -80,7 +80,7 @@ static_assert(sizeof(ExtInfo) == 44, "extended information is 44 bytes");
 // Extended-memory layout as Port::GetExtMemLayout fills it (34 bytes); starts
 // and sizes count 16-bit words.
 struct ExtMemLayout {
-    std::uint8_t formatted;  // 1 formatted, else 0
+    std::uint8_t formatted; // 1 formatted, else 0
     std::uint8_t reserved;
     std::uint16_t pageStart[8];
     std::uint16_t pageSize[8];
@@ -91,7 +91,11 @@ static_assert(sizeof(ExtMemLayout) == 34, "layout record is 34 bytes");
 // One key on a port. Reads the key's data and configuration records once.
 class Box {
 public:
-    enum : unsigned { Attached = 0x1, DataRead = 0x2, ConfigRead = 0x4 };
+    enum : unsigned {
+        Attached = 0x1,
+        DataRead = 0x2,
+        ConfigRead = 0x4
+    };
 
     Box();
     virtual ~Box();
@@ -99,7 +103,7 @@ public:
     Box &operator=(const Box &) = delete;
 
     virtual void FillException(Exception &e, int code, const String &a1 = String(),
-                               const String &a2 = String(), const String &a3 = String());
+        const String &a2 = String(), const String &a3 = String());
     virtual bool ReadExtInfo(ExtInfo &record);
 
     void Attach(Port *port, std::uint32_t index);
@@ -107,10 +111,10 @@ public:
     static std::uint8_t GetCapability(std::uint32_t row, std::uint32_t version);
     const ZebBoxConfig &GetConfig();
     const ZebBoxData &GetData();
-    int GetVersion();  // the effective version
+    int GetVersion(); // the effective version
     String GetVersionText();
-    [[noreturn]] void ThrowError(int code, const String &a1 = String(),
-                                 const String &a2 = String(), const String &a3 = String());
+    [[noreturn]] void ThrowError(int code, const String &a1 = String(), const String &a2 = String(),
+        const String &a3 = String());
 
     Port *GetPort() const { return port; }
     std::uint32_t GetIndex() const { return index; }
@@ -142,7 +146,7 @@ public:
         DescriptionBuilt = 0x8,
         CapabilityBuilt = 0x10
     };
-    static constexpr std::uint32_t kScratchSize = 648;  // header and 80 keys
+    static constexpr std::uint32_t kScratchSize = 648; // header and 80 keys
     static constexpr std::uint32_t kUnknownNumber = 0xFFFFFFFFu;
 
     Port();
@@ -155,7 +159,7 @@ public:
     virtual void Reset();
     virtual void ReadBoxList(bool force);
     virtual const char *GetName();
-    virtual std::uint32_t GetHandle();  // the port number
+    virtual std::uint32_t GetHandle(); // the port number
     virtual const ZebSerial *GetBoxHeader(int index);
     virtual int FindBox(const ZebSerial &identity);
     virtual int GetBoxCount();
@@ -167,17 +171,17 @@ public:
     virtual bool ToleratesErrors();
     virtual void ReleaseBox(int index, Box *box);
     virtual void FillException(Exception &e, int code, const String &a1 = String(),
-                               const String &a2 = String(), const String &a3 = String());
+        const String &a2 = String(), const String &a3 = String());
     virtual bool QueryPortInfo(ZebPort &out);
     virtual void RefreshDescription();
 
-    [[noreturn]] void ThrowError(int code, const String &a1 = String(),
-                                 const String &a2 = String(), const String &a3 = String());
+    [[noreturn]] void ThrowError(int code, const String &a1 = String(), const String &a2 = String(),
+        const String &a3 = String());
     void SetSubSystem(SubSystem *subSystem);
     // The port's mapping of a code to a message, arguments and error code,
     // without the location.
-    static void FillErrorCode(Exception &e, int code, const String &a1, const String &a2,
-                              const String &a3);
+    static void FillErrorCode(
+        Exception &e, int code, const String &a1, const String &a2, const String &a3);
 
     SubSystem *GetSubSystem() const { return subSystem; }
     // The subsystem handle of every call: the subsystem's, or 1 (local).
@@ -201,7 +205,7 @@ protected:
     std::uint32_t address;
     String addressText;
     String description;
-    std::vector<std::uint8_t> boxList;  // empty: no list
+    std::vector<std::uint8_t> boxList; // empty: no list
     String capabilityText;
     std::vector<std::uint8_t> scratch;
 };
@@ -225,15 +229,18 @@ protected:
 // The local subsystem (handle 1) or the subsystem of one key server.
 class SubSystem {
 public:
-    enum : unsigned { Open = 0x1, PortNamesRead = 0x4 };
+    enum : unsigned {
+        Open = 0x1,
+        PortNamesRead = 0x4
+    };
     static constexpr std::uint32_t kLocalHandle = 1;
 
-    SubSystem();  // the open local subsystem
+    SubSystem(); // the open local subsystem
     virtual ~SubSystem();
     SubSystem(const SubSystem &) = delete;
     SubSystem &operator=(const SubSystem &) = delete;
 
-    virtual Box *CreateBox();  // the caller owns the box
+    virtual Box *CreateBox(); // the caller owns the box
     virtual String GetClientName();
     virtual void Reserved();
 
@@ -268,7 +275,9 @@ protected:
 // A subsystem that owns one ExtendedPort per port, chained in port order.
 class ExtendedSubSystem : public SubSystem {
 public:
-    enum : unsigned { PortsCreated = 0x1 };
+    enum : unsigned {
+        PortsCreated = 0x1
+    };
 
     ExtendedSubSystem();
     ~ExtendedSubSystem() override;
@@ -286,17 +295,21 @@ protected:
     void DeletePorts();
 
     unsigned extFlags;
-    int serverIndex;  // -1 for the local subsystem
+    int serverIndex; // -1 for the local subsystem
     ExtendedPort *firstPort;
-    ServerList *serverList;  // not owned
+    ServerList *serverList; // not owned
 };
 
 // ---------------------------------------------------------------------------
 // The key servers of the network and the local driver's version.
 class ServerList {
 public:
-    enum : unsigned { VersionKnown = 0x1, ListsRead = 0x4, CountKnown = 0x8 };
-    static constexpr int kMaxRounds = 10;  // of a list that keeps changing
+    enum : unsigned {
+        VersionKnown = 0x1,
+        ListsRead = 0x4,
+        CountKnown = 0x8
+    };
+    static constexpr int kMaxRounds = 10; // of a list that keeps changing
 
     ServerList();
     ~ServerList();
@@ -321,6 +334,6 @@ private:
     int count;
 };
 
-}  // namespace dkn
+} // namespace dkn
 
 #endif

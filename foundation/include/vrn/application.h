@@ -16,10 +16,10 @@ namespace vrn {
 // prefix and becomes the global start-up object.
 class StartUp {
 public:
-    StartUp(const char* prefix, const char* name);
+    StartUp(const char *prefix, const char *name);
     virtual ~StartUp();
-    StartUp(const StartUp&) = delete;
-    StartUp& operator=(const StartUp&) = delete;
+    StartUp(const StartUp &) = delete;
+    StartUp &operator=(const StartUp &) = delete;
 
     // The base name from which language modules are found.
     virtual FileString GetModuleName() const = 0;
@@ -29,15 +29,15 @@ public:
     virtual bool Exit() = 0;
 
     // The global start-up object, or null.
-    static StartUp* Get();
-    const StringBase<char>* GetName() const { return &name; }
+    static StartUp *Get();
+    const StringBase<char> *GetName() const { return &name; }
 
     // Closes the held language module, then opens the one of the system
     // language: the module name (name when that is empty) with the extension
     // ".l" and the language code, and merges its texts into the registry.
     // Nothing is opened when the language has no code. Throws Exception 1131
     // when the file does not open.
-    void LoadLanguageModule(const char* name);
+    void LoadLanguageModule(const char *name);
 
     // The loaded language module (none held when no module is loaded).
     SharedLibrary languageModule;
@@ -50,7 +50,7 @@ private:
 // constructed during static initialisation.
 class Application : public StartUp {
 public:
-    Application(const char* prefix, const char* name);
+    Application(const char *prefix, const char *name);
     // Runs ShutDown.
     ~Application() override;
 
@@ -62,19 +62,19 @@ public:
     // The program's main work; its result becomes the exit code.
     virtual int Run() = 0;
     // Default report of an exception that escaped Init, Run or Exit.
-    virtual int OnException(std::exception& e);
+    virtual int OnException(std::exception &e);
     // Writes the exception's text to the console; returns its number.
-    virtual int ReportException(Exception& e);
+    virtual int ReportException(Exception &e);
     // Reports an abort by the user and ends the process with its number.
-    virtual void OnAbort(AbortException& e);
+    virtual void OnAbort(AbortException &e);
 
     // The global application, or null.
-    static Application* Get();
+    static Application *Get();
     // The joined command line (argv[0] excluded).
-    const StringBase<char>& GetCommandLine() const { return commandLine; }
+    const StringBase<char> &GetCommandLine() const { return commandLine; }
 
 private:
-    friend int RunApplication(const StringBase<char>& commandLine);
+    friend int RunApplication(const StringBase<char> &commandLine);
     FileString executablePath;
     StringBase<char> commandLine;
 };
@@ -85,23 +85,23 @@ class StartUpLock {
 public:
     StartUpLock() {}
     ~StartUpLock() {}
-    StartUpLock(const StartUpLock&) = delete;
-    StartUpLock& operator=(const StartUpLock&) = delete;
+    StartUpLock(const StartUpLock &) = delete;
+    StartUpLock &operator=(const StartUpLock &) = delete;
 };
 
 // What main returns: ignores SIGUSR1, SIGUSR2 and SIGHUP, joins the arguments
 // and runs the application.
-int Main(int argc, char** argv);
+int Main(int argc, char **argv);
 // Calls Init, Run and Exit of the application and gives the exit code.
-int RunApplication(const StringBase<char>& commandLine);
+int RunApplication(const StringBase<char> &commandLine);
 // Deletes the process console, then exit(code).
 [[noreturn]] void ExitProgram(int code);
 // An argument holding a blank, tab or line feed is wrapped in double quotes.
-StringBase<char> QuoteArgument(const StringBase<char>& argument);
+StringBase<char> QuoteArgument(const StringBase<char> &argument);
 // Refills the process argument list, joining quoted arguments.
-void SetArguments(int argc, char** argv);
+void SetArguments(int argc, char **argv);
 // The process argument list.
-const std::vector<StringBase<char> >& GetArguments();
+const std::vector<StringBase<char>> &GetArguments();
 // The language id of LANG (9 English, 7 German, ...), computed once.
 long GetSystemLanguage();
 // The language code for an id, "" when the table has none.

@@ -19,21 +19,21 @@ class Exception : public std::exception {
 public:
     Exception();
     explicit Exception(int64_t number,
-                       const StringBase<char>& argument1 = StringBase<char>::Empty(),
-                       const StringBase<char>& argument2 = StringBase<char>::Empty(),
-                       const StringBase<char>& argument3 = StringBase<char>::Empty(),
-                       const StringBase<char>& extraLocation = StringBase<char>::Empty());
-    Exception(const Exception& other);
-    Exception& operator=(const Exception& other);
+        const StringBase<char> &argument1 = StringBase<char>::Empty(),
+        const StringBase<char> &argument2 = StringBase<char>::Empty(),
+        const StringBase<char> &argument3 = StringBase<char>::Empty(),
+        const StringBase<char> &extraLocation = StringBase<char>::Empty());
+    Exception(const Exception &other);
+    Exception &operator=(const Exception &other);
     ~Exception() override;
 
     void SetCode(int64_t value) { number = value; }
     int64_t GetCode() const { return number; }
 
     // The text of GetText; never throws.
-    const char* what() const noexcept override;
+    const char *what() const noexcept override;
     // The composed text; valid until the next GetText or what on this object.
-    virtual const char* GetText() const;
+    virtual const char *GetText() const;
 
     // Open to code that prepares an exception before throwing it.
     int64_t number;
@@ -44,11 +44,11 @@ public:
 
 protected:
     // Builds the text from the given pieces into the composed text.
-    const char* ComposeText(const StringBase<char>& a1, const StringBase<char>& a2,
-                            const StringBase<char>& a3, const StringBase<char>& where) const;
+    const char *ComposeText(const StringBase<char> &a1, const StringBase<char> &a2,
+        const StringBase<char> &a3, const StringBase<char> &where) const;
 
 private:
-    mutable std::unique_ptr<StringBase<char> > composedText;
+    mutable std::unique_ptr<StringBase<char>> composedText;
 };
 
 // A file failure: the file's display name is %1 of the message.
@@ -56,18 +56,18 @@ class FileException : public Exception {
 public:
     FileException();
     explicit FileException(int64_t number,
-                           const StringBase<char>& argument1 = StringBase<char>::Empty(),
-                           const StringBase<char>& argument2 = StringBase<char>::Empty(),
-                           const StringBase<char>& argument3 = StringBase<char>::Empty(),
-                           const StringBase<char>& extraLocation = StringBase<char>::Empty());
-    FileException(const FileException& other);
-    FileException& operator=(const FileException& other);
+        const StringBase<char> &argument1 = StringBase<char>::Empty(),
+        const StringBase<char> &argument2 = StringBase<char>::Empty(),
+        const StringBase<char> &argument3 = StringBase<char>::Empty(),
+        const StringBase<char> &extraLocation = StringBase<char>::Empty());
+    FileException(const FileException &other);
+    FileException &operator=(const FileException &other);
     ~FileException() override;
 
-    const char* GetText() const override;
+    const char *GetText() const override;
 
     FileString fileName;
-    int64_t systemError = 0;  // errno of the failing call, 0 when none
+    int64_t systemError = 0; // errno of the failing call, 0 when none
 };
 
 // An abort by the user; the number is the exit code.
@@ -81,10 +81,10 @@ public:
 // continues: the location is joined behind the entry below it.
 class ErrorLocation {
 public:
-    explicit ErrorLocation(const StringBase<char>& text, bool continues = false);
+    explicit ErrorLocation(const StringBase<char> &text, bool continues = false);
     ~ErrorLocation();
-    ErrorLocation(const ErrorLocation&) = delete;
-    ErrorLocation& operator=(const ErrorLocation&) = delete;
+    ErrorLocation(const ErrorLocation &) = delete;
+    ErrorLocation &operator=(const ErrorLocation &) = delete;
 
     // The joined location of the calling thread.
     static StringBase<char> GetText();
@@ -99,22 +99,19 @@ struct ErrorLocationInit {
         StringBase<char> text;
         bool continues;
     };
-    typedef std::map<ThreadId, std::vector<Entry> > Map;
+    typedef std::map<ThreadId, std::vector<Entry>> Map;
 };
 
 // Its Init creates the map (or adopts one made on demand), its Exit destroys it.
-template <>
-struct AutoInitObject<ErrorLocationInit> {
+template<> struct AutoInitObject<ErrorLocationInit> {
     typedef ErrorLocationInit::Map Type;
 };
-template <>
-void AutoInit<ErrorLocationInit>::Init();
-template <>
-void AutoInit<ErrorLocationInit>::Exit();
+template<> void AutoInit<ErrorLocationInit>::Init();
+template<> void AutoInit<ErrorLocationInit>::Exit();
 
 // The process-wide prefix printed before message numbers; at most 11 characters.
-void SetMessagePrefix(const char* prefix);
-const char* GetMessagePrefix();
+void SetMessagePrefix(const char *prefix);
+const char *GetMessagePrefix();
 
 // The pattern of a catalogue message (module "dkne", other modules
 // searched); empty when no one knows the number.
@@ -122,8 +119,7 @@ StringBase<char> LoadMessagePattern(int number);
 
 // out becomes the message of number with %1, %2, ... taken from texts; a
 // number without a text gives the empty text.
-template <typename... Texts>
-void FormatMessage(StringOld& out, int number, const Texts&... texts)
+template<typename... Texts> void FormatMessage(StringOld &out, int number, const Texts &...texts)
 {
     out.Format(LoadMessagePattern(number).c_str(), texts...);
 }

@@ -32,11 +32,11 @@ public:
     FileImpl();
     virtual ~FileImpl();
 
-    virtual void Open(const char* path, unsigned flags) = 0;
-    virtual std::size_t Read(void* buffer, std::size_t size) = 0;
-    virtual void Write(const void* data, std::size_t size) = 0;
+    virtual void Open(const char *path, unsigned flags) = 0;
+    virtual std::size_t Read(void *buffer, std::size_t size) = 0;
+    virtual void Write(const void *data, std::size_t size) = 0;
     // Open with flags | 0x207: created or emptied, read and write.
-    virtual void CreateFile(const char* path, unsigned flags) = 0;
+    virtual void CreateFile(const char *path, unsigned flags) = 0;
     // 0 when the size cannot be determined.
     virtual unsigned long GetSize() = 0;
     virtual std::uint64_t GetSize64() = 0;
@@ -48,11 +48,11 @@ public:
     // Cuts the file at the current position and reopens it there.
     virtual void Truncate() = 0;
     // Status-change, access and modification times as 32-bit times.
-    virtual void GetTime(std::uint32_t& changed, std::uint32_t& accessed,
-                         std::uint32_t& modified) = 0;
+    virtual void GetTime(
+        std::uint32_t &changed, std::uint32_t &accessed, std::uint32_t &modified) = 0;
     // Sets access and modification times; changed is not used.
-    virtual void SetTime(const std::uint32_t& changed, const std::uint32_t& accessed,
-                         const std::uint32_t& modified) = 0;
+    virtual void SetTime(const std::uint32_t &changed, const std::uint32_t &accessed,
+        const std::uint32_t &modified) = 0;
     [[noreturn]] virtual void ThrowErrno(long number) = 0;
     // Closes the stream and reports a failed final write (1010); nothing
     // when it is closed already.
@@ -61,8 +61,8 @@ public:
     FileString path;
 
 private:
-    FileImpl(const FileImpl&) = delete;
-    FileImpl& operator=(const FileImpl&) = delete;
+    FileImpl(const FileImpl &) = delete;
+    FileImpl &operator=(const FileImpl &) = delete;
 };
 
 // The implementation on a standard file stream; each operation holds section.
@@ -71,10 +71,10 @@ public:
     FileImplStream();
     ~FileImplStream() override;
 
-    void Open(const char* path, unsigned flags) override;
-    std::size_t Read(void* buffer, std::size_t size) override;
-    void Write(const void* data, std::size_t size) override;
-    void CreateFile(const char* path, unsigned flags) override;
+    void Open(const char *path, unsigned flags) override;
+    std::size_t Read(void *buffer, std::size_t size) override;
+    void Write(const void *data, std::size_t size) override;
+    void CreateFile(const char *path, unsigned flags) override;
     unsigned long GetSize() override;
     std::uint64_t GetSize64() override;
     std::int64_t Tell() override;
@@ -83,21 +83,20 @@ public:
     void SeekToEnd() override;
     void Flush() override;
     void Truncate() override;
-    void GetTime(std::uint32_t& changed, std::uint32_t& accessed,
-                 std::uint32_t& modified) override;
-    void SetTime(const std::uint32_t& changed, const std::uint32_t& accessed,
-                 const std::uint32_t& modified) override;
+    void GetTime(std::uint32_t &changed, std::uint32_t &accessed, std::uint32_t &modified) override;
+    void SetTime(const std::uint32_t &changed, const std::uint32_t &accessed,
+        const std::uint32_t &modified) override;
     [[noreturn]] void ThrowErrno(long number) override;
     void Finish() override;
 
     CriticalSection section;
-    bool readable = false;  // only ever set
-    bool writable = false;  // only ever set
+    bool readable = false; // only ever set
+    bool writable = false; // only ever set
     std::uint32_t openFlags = 0;
 
 private:
     // keepContents: a reopen never empties the file it cuts.
-    void OpenWith(const char* path, unsigned flags, bool keepContents);
+    void OpenWith(const char *path, unsigned flags, bool keepContents);
     std::int64_t TellLocked();
     std::uint64_t SizeLocked();
 };
@@ -107,44 +106,45 @@ private:
 class File {
 public:
     File();
-    explicit File(const StringBase<char>& name);
+    explicit File(const StringBase<char> &name);
     virtual ~File();
 
     // Closes an open stream; a failed final write throws 1010 (closed anyway).
     virtual void Close();
-    virtual void Write(const void* data, std::size_t size);
+    virtual void Write(const void *data, std::size_t size);
     virtual void Rewind();
     virtual void SeekToEnd();
     // A null text gives an empty name.
-    virtual void SetName(const char* text);
+    virtual void SetName(const char *text);
     // Throws 1016 when the name is empty.
-    virtual const FileString& GetName() const;
+    virtual const FileString &GetName() const;
     // Overwrites the file with zeros and empties it; false when it is missing.
     virtual bool Wipe();
 
     void Open(unsigned flags);
     void Create(unsigned flags);
     void MakeFolder(unsigned flags);
-    std::size_t Read(void* buffer, std::size_t size, bool mustReadAll);
+    std::size_t Read(void *buffer, std::size_t size, bool mustReadAll);
     unsigned long GetSize();
     void Flush();
     // Deletes the implementation, open or not; a failed final write throws 1010.
     void Discard();
 
     // The implementation, null while closed.
-    FileImpl* GetImpl() const { return impl.get(); }
+    FileImpl *GetImpl() const { return impl.get(); }
 
 protected:
     FileString name;
     std::unique_ptr<FileImpl> impl;
 
 private:
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
 
     // The implementation, or a FileException number naming the file.
-    FileImpl& Require(int64_t number) const;
-    [[noreturn]] void Fail(int64_t number, const FileString& fileName, int64_t systemError = 0) const;
+    FileImpl &Require(int64_t number) const;
+    [[noreturn]] void Fail(
+        int64_t number, const FileString &fileName, int64_t systemError = 0) const;
     void FinishImpl();
 };
 

@@ -27,8 +27,7 @@ public:
 
 // The type of the object that AutoInit<Tag> creates: Tag itself unless a tag says otherwise
 // (specialise this for a tag whose object has another type).
-template <class Tag>
-struct AutoInitObject {
+template<class Tag> struct AutoInitObject {
     typedef Tag Type;
 };
 
@@ -37,8 +36,7 @@ struct AutoInitObject {
 // A tag may specialise Init and Exit (declare the specialisations in its header).
 //
 // Usage: static vrn::AutoInit<MyTag> s_myInit;
-template <class Tag>
-class AutoInit : public AutoInitBase {
+template<class Tag> class AutoInit : public AutoInitBase {
 public:
     typedef typename AutoInitObject<Tag>::Type Object;
 
@@ -64,15 +62,13 @@ private:
     AutoInit &operator=(const AutoInit &) = delete;
 };
 
-template <class Tag>
-void AutoInit<Tag>::Init()
+template<class Tag> void AutoInit<Tag>::Init()
 {
     if (!object)
         object = new Object;
 }
 
-template <class Tag>
-void AutoInit<Tag>::Exit()
+template<class Tag> void AutoInit<Tag>::Exit()
 {
     delete object;
     object = nullptr;
@@ -95,10 +91,12 @@ private:
 // Holds one process-wide object for ShutDown. When given the process-wide pointer
 // that publishes the object, it clears that pointer too, so that the next accessor
 // call creates the object afresh instead of reaching a freed one.
-template <class T>
-class TSingleton : public Singleton {
+template<class T> class TSingleton : public Singleton {
 public:
-    explicit TSingleton(T *held, T **published = nullptr) : object(held), publishedPointer(published) {}
+    explicit TSingleton(T *held, T **published = nullptr)
+        : object(held), publishedPointer(published)
+    {
+    }
     ~TSingleton() override
     {
         if (publishedPointer && *publishedPointer == object)

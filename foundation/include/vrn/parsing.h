@@ -34,8 +34,8 @@ public:
         TokenToPosition = 0x200000, // SetTokenEnd: current position
         TokenToNearer = 0x300000,   // SetTokenEnd: the nearer of both
         TokenEndMask = 0x300000,
-        TokenToEnd = 0x400000,      // non-zero mode without selector: end of the text
-        IgnoreCase = 0x800000       // Expect, Accept
+        TokenToEnd = 0x400000, // non-zero mode without selector: end of the text
+        IgnoreCase = 0x800000  // Expect, Accept
     };
 
     Parsing();
@@ -73,8 +73,8 @@ public:
     // Open to derived scanners; the operations here neither read nor write them.
     bool flag;
     char *tokenStart;
-    char *tokenEnd;   // exclusive
-    char *position;   // next character to read
+    char *tokenEnd; // exclusive
+    char *position; // next character to read
     bool flag2;
     bool flag3;
 

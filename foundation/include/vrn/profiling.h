@@ -20,15 +20,18 @@ namespace vrn {
 // treats that scope as empty and absent.
 class Profiling {
 public:
-    typedef std::map<StringBase<char>, StringBase<char> > PlaceholderMap;
+    typedef std::map<StringBase<char>, StringBase<char>> PlaceholderMap;
 
     // Scope numbers told to the implementations.
-    enum { UserScopeNumber = 3, SystemScopeNumber = 2 };
+    enum {
+        UserScopeNumber = 3,
+        SystemScopeNumber = 2
+    };
 
     Profiling();
     virtual ~Profiling();
-    Profiling(const Profiling&) = delete;
-    Profiling& operator=(const Profiling&) = delete;
+    Profiling(const Profiling &) = delete;
+    Profiling &operator=(const Profiling &) = delete;
 
     // Set-up.
     void SetMode(int value) { mode = value; }
@@ -37,76 +40,75 @@ public:
     // propagates with the selector already stored.
     void SetScope(int selector);
     int GetScope() const { return scopes; }
-    void SetProductFolder(const StringBase<char>& name);
-    void SetProfileName(const StringBase<char>& name);
-    void SetTopic(const StringBase<char>& name);
+    void SetProductFolder(const StringBase<char> &name);
+    void SetProfileName(const StringBase<char> &name);
+    void SetTopic(const StringBase<char> &name);
     // 0 "CurrentVersion", 1 the implementation's default version, 2 none.
     void SetVersionKey(int kind);
-    void Load(const char* path);
+    void Load(const char *path);
     void Save();
-    const FileString& GetLoadPath() const { return loadPath; }
+    const FileString &GetLoadPath() const { return loadPath; }
 
     // Whether a read of a missing key with a default writes the default.
     void SetWriteDefaults(bool value) { writeDefaults = value; }
     bool GetWriteDefaults() const { return writeDefaults; }
 
     // Reading and writing.
-    void ReadString(const StringBase<char>& key, FileString& out);
-    void ReadStringOrDefault(const StringBase<char>& key, FileString& value);
-    unsigned long ReadUInt(const StringBase<char>& key, unsigned long defaultValue,
-                           unsigned long maximum);
-    unsigned long ReadRequiredUInt(const StringBase<char>& key, unsigned long maximum);
-    void ReadUIntList(const StringBase<char>& key, UIntList& out);
-    void WriteUInt(const StringBase<char>& key, uint32_t value);
-    void WriteUIntList(const StringBase<char>& key, const UIntList& values);
-    void WriteValueList(const TextList& entries);
+    void ReadString(const StringBase<char> &key, FileString &out);
+    void ReadStringOrDefault(const StringBase<char> &key, FileString &value);
+    unsigned long ReadUInt(
+        const StringBase<char> &key, unsigned long defaultValue, unsigned long maximum);
+    unsigned long ReadRequiredUInt(const StringBase<char> &key, unsigned long maximum);
+    void ReadUIntList(const StringBase<char> &key, UIntList &out);
+    void WriteUInt(const StringBase<char> &key, uint32_t value);
+    void WriteUIntList(const StringBase<char> &key, const UIntList &values);
+    void WriteValueList(const TextList &entries);
     // value with its replacement texts turned back into placeholder names,
     // written into the target scope; value itself is not changed.
-    void WriteDefaultString(const StringBase<char>& key, const StringBase<char>& value);
-    bool ValueExists(const StringBase<char>& key);
+    void WriteDefaultString(const StringBase<char> &key, const StringBase<char> &value);
+    bool ValueExists(const StringBase<char> &key);
     bool TopicExists();
-    void ListTopics(TextList& out);
+    void ListTopics(TextList &out);
     // The user scope's topic, else the system scope's, else an empty text.
-    const StringBase<char>& GetTopic() const;
+    const StringBase<char> &GetTopic() const;
     // The user scope's view for selector 3, the system scope's otherwise;
     // the implementation owns it. Null when that scope does not exist.
-    virtual Topic* OpenSubTopicView(const StringBase<char>& name);
+    virtual Topic *OpenSubTopicView(const StringBase<char> &name);
 
     // Placeholders: name -> replacement text, applied to the texts read.
-    PlaceholderMap& Placeholders() { return placeholders; }
-    const PlaceholderMap& Placeholders() const { return placeholders; }
+    PlaceholderMap &Placeholders() { return placeholders; }
+    const PlaceholderMap &Placeholders() const { return placeholders; }
     // Replaces every placeholder name in text by its replacement text.
-    void ExpandPlaceholders(StringBase<char>& text) const;
+    void ExpandPlaceholders(StringBase<char> &text) const;
     // The reverse; true when at least one replacement text occurred.
-    bool CollapsePlaceholders(StringBase<char>& text) const;
+    bool CollapsePlaceholders(StringBase<char> &text) const;
 
     // The implementations (null until created); owned by the facade.
-    ProfilingImpl* UserScope() const { return user; }
-    ProfilingImpl* SystemScope() const { return system; }
+    ProfilingImpl *UserScope() const { return user; }
+    ProfilingImpl *SystemScope() const { return system; }
 
 private:
     // The scope that single-scope operations act on: user for 1 and 3,
     // system for 2, null otherwise or when it does not exist.
-    ProfilingImpl* Target() const;
+    ProfilingImpl *Target() const;
     // The selected scopes in fan-out order (user first); null entries for
     // scopes not selected or not created.
-    void Selected(ProfilingImpl* (&out)[2]) const;
+    void Selected(ProfilingImpl *(&out)[2]) const;
     // Calls fn with each selected scope that exists, the user scope first.
-    template <class Fn>
-    void ForSelected(Fn fn) const
+    template<class Fn> void ForSelected(Fn fn) const
     {
-        ProfilingImpl* selected[2];
+        ProfilingImpl *selected[2];
         Selected(selected);
-        for (ProfilingImpl* impl : selected)
+        for (ProfilingImpl *impl : selected)
             if (impl != nullptr)
                 fn(impl);
     }
     // The first selected scope that holds key, or null.
-    ProfilingImpl* Holder(const StringBase<char>& key) const;
-    ProfilingImpl* CreateScope(int number);
+    ProfilingImpl *Holder(const StringBase<char> &key) const;
+    ProfilingImpl *CreateScope(int number);
 
-    ProfilingImpl* user;
-    ProfilingImpl* system;
+    ProfilingImpl *user;
+    ProfilingImpl *system;
     int mode;
     int scopes;
     bool writeDefaults;

@@ -21,7 +21,7 @@ struct MessageRecord {
 // The process's ordered map from index text (the decimal text of the number read as
 // unsigned 32 bits) to message text. Created empty on first use, never freed, so a
 // lookup during static initialisation or destruction is safe.
-class MessageRegistry : public std::map<StringBase<char>, StringBase<char> > {
+class MessageRegistry : public std::map<StringBase<char>, StringBase<char>> {
 public:
     static MessageRegistry &Get();
     // "1001" for 1001, "4294967295" for -1.
@@ -29,7 +29,7 @@ public:
 };
 
 // The texts a language module hands over: index text to message text.
-typedef std::map<StringBase<char>, StringBase<char> > MessageMap;
+typedef std::map<StringBase<char>, StringBase<char>> MessageMap;
 
 // The entry a language module exports: its texts, owned by the module and
 // valid while it is loaded.
@@ -46,8 +46,8 @@ bool RegisterMessage(const StringBase<char> &module, const MessageRecord &record
 // The text of a number. Known: out becomes the text, true. Unknown and no search:
 // false, out unchanged. Unknown with the search: the result of the search of the
 // loaded modules (false with out emptied when none knows it).
-bool LoadMessageText(const StringBase<char> &module, int number, bool searchModules,
-                     StringBase<char> &out);
+bool LoadMessageText(
+    const StringBase<char> &module, int number, bool searchModules, StringBase<char> &out);
 
 // The search of the loaded modules that LoadMessageText runs on a miss: true with
 // the text in out when some module knows the number. Installed by the loaded-module
@@ -67,8 +67,9 @@ struct MessageRow {
 class MessageTable {
 public:
     MessageTable(const StringBase<char> &module, const MessageRow *rows, std::size_t count);
-    template <std::size_t N>
-    MessageTable(const StringBase<char> &module, const MessageRow (&rows)[N]) : MessageTable(module, rows, N)
+    template<std::size_t N>
+    MessageTable(const StringBase<char> &module, const MessageRow (&rows)[N])
+        : MessageTable(module, rows, N)
     {
     }
 };

@@ -9,12 +9,10 @@
 
 namespace vrn {
 
-template <class C>
-class StringBase;
+template<class C> class StringBase;
 
 // Wide text; the source of conversions to narrow text.
-template <>
-class StringBase<wchar_t> : public std::wstring {
+template<> class StringBase<wchar_t> : public std::wstring {
 public:
     using std::wstring::wstring;
     StringBase() {}
@@ -30,8 +28,7 @@ public:
 
 // The narrow string: a byte string (it may hold NUL bytes when assigned from a byte
 // range); text converted from wide text is UTF-8.
-template <>
-class StringBase<char> : public std::string {
+template<> class StringBase<char> : public std::string {
 public:
     using std::string::string;
     StringBase() {}
@@ -96,8 +93,7 @@ public:
 
     // Up to nine texts (const char*, null or any std::string); a null pattern empties
     // the string.
-    template <class... Args>
-    StringOld &Format(const char *pattern, const Args &...args)
+    template<class... Args> StringOld &Format(const char *pattern, const Args &...args)
     {
         static_assert(sizeof...(Args) <= 9, "at most nine formatting arguments");
         const char *list[sizeof...(Args) + 1] = {ArgumentText(args)..., nullptr};

@@ -32,10 +32,8 @@ void ReleaseSystemInfo(SystemInfoImpl *&info);
 
 // The system-information initialiser: Init publishes its record when none is
 // published yet; Exit deletes it and withdraws it when it is the published one.
-template <>
-void AutoInit<SystemInfoImpl>::Init();
-template <>
-void AutoInit<SystemInfoImpl>::Exit();
+template<> void AutoInit<SystemInfoImpl>::Init();
+template<> void AutoInit<SystemInfoImpl>::Exit();
 
 // A shared handle on the identity of one thread, ordered by the thread's system
 // identifier. Handles on one record are made and released by the thread it names.
@@ -71,10 +69,22 @@ int GetErrno();
 int SetErrno(int value);
 
 // Byte and word helpers; memory in the processor's byte order, at any alignment.
-constexpr std::uint8_t LoByte(std::uint16_t w) { return static_cast<std::uint8_t>(w & 0xFF); }
-constexpr std::uint8_t HiByte(std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); }
-constexpr std::uint16_t LoWord(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
-constexpr std::uint16_t HiWord(std::uint32_t v) { return static_cast<std::uint16_t>(v >> 16); }
+constexpr std::uint8_t LoByte(std::uint16_t w)
+{
+    return static_cast<std::uint8_t>(w & 0xFF);
+}
+constexpr std::uint8_t HiByte(std::uint16_t w)
+{
+    return static_cast<std::uint8_t>(w >> 8);
+}
+constexpr std::uint16_t LoWord(std::uint32_t v)
+{
+    return static_cast<std::uint16_t>(v & 0xFFFF);
+}
+constexpr std::uint16_t HiWord(std::uint32_t v)
+{
+    return static_cast<std::uint16_t>(v >> 16);
+}
 // Low part first.
 constexpr std::uint16_t MakeWord(std::uint8_t low, std::uint8_t high)
 {
@@ -84,31 +94,53 @@ constexpr std::uint32_t MakeLong(std::uint16_t low, std::uint16_t high)
 {
     return (static_cast<std::uint32_t>(high) << 16) | low;
 }
-constexpr std::uint8_t Byte0(std::uint32_t v) { return static_cast<std::uint8_t>(v); }
-constexpr std::uint8_t Byte1(std::uint32_t v) { return static_cast<std::uint8_t>(v >> 8); }
-constexpr std::uint8_t Byte2(std::uint32_t v) { return static_cast<std::uint8_t>(v >> 16); }
-constexpr std::uint8_t Byte3(std::uint32_t v) { return static_cast<std::uint8_t>(v >> 24); }
+constexpr std::uint8_t Byte0(std::uint32_t v)
+{
+    return static_cast<std::uint8_t>(v);
+}
+constexpr std::uint8_t Byte1(std::uint32_t v)
+{
+    return static_cast<std::uint8_t>(v >> 8);
+}
+constexpr std::uint8_t Byte2(std::uint32_t v)
+{
+    return static_cast<std::uint8_t>(v >> 16);
+}
+constexpr std::uint8_t Byte3(std::uint32_t v)
+{
+    return static_cast<std::uint8_t>(v >> 24);
+}
 
 namespace detail {
-template <class T>
-inline T LoadRaw(const void *p)
+template<class T> inline T LoadRaw(const void *p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-template <class T>
-inline void *StoreRaw(void *p, T value)
+template<class T> inline void *StoreRaw(void *p, T value)
 {
     std::memcpy(p, &value, sizeof value);
     return p;
 }
 } // namespace detail
 
-inline std::uint16_t GetUInt16(const void *p) { return detail::LoadRaw<std::uint16_t>(p); }
-inline void *SetUInt16(void *p, std::uint16_t value) { return detail::StoreRaw(p, value); }
-inline std::uint32_t GetUInt32(const void *p) { return detail::LoadRaw<std::uint32_t>(p); }
-inline void *SetUInt32(void *p, std::uint32_t value) { return detail::StoreRaw(p, value); }
+inline std::uint16_t GetUInt16(const void *p)
+{
+    return detail::LoadRaw<std::uint16_t>(p);
+}
+inline void *SetUInt16(void *p, std::uint16_t value)
+{
+    return detail::StoreRaw(p, value);
+}
+inline std::uint32_t GetUInt32(const void *p)
+{
+    return detail::LoadRaw<std::uint32_t>(p);
+}
+inline void *SetUInt32(void *p, std::uint32_t value)
+{
+    return detail::StoreRaw(p, value);
+}
 // Returns the number of bytes written, 4.
 inline int PutUInt32(void *p, std::uint32_t value)
 {

@@ -8,26 +8,26 @@
 namespace vrn {
 
 class VersionInfo {
- public:
-  // Whose rights the rights line names.
-  static constexpr const char* RightsHolder = "Selvane";
+public:
+    // Whose rights the rights line names.
+    static constexpr const char *RightsHolder = "Selvane";
 
-  // Month and day are taken as signed 16-bit values; a month below 1 means
-  // "no date".
-  VersionInfo(int major, int minor, int build, int level, int year, int month, int day,
-              int firstYear);
-  ~VersionInfo();
+    // Month and day are taken as signed 16-bit values; a month below 1 means
+    // "no date".
+    VersionInfo(
+        int major, int minor, int build, int level, int year, int month, int day, int firstYear);
+    ~VersionInfo();
 
-  // Fills version and versionBuild.
-  void SetVersion(int major, int minor, int build, int level);
+    // Fills version and versionBuild.
+    void SetVersion(int major, int minor, int build, int level);
 
-  StringBase<char> version;           // 6.40, 6.40a
-  StringBase<char> versionDate;       // Version 6.40 of Dec/22/2016
-  StringBase<char> versionBuild;      // 6.40 (Build2402)
-  StringBase<char> versionDateBuild;  // Version 6.40 of Dec/22/2016 (Build 2402)
-  StringBase<char> rights;            // the years and the rights holder
+    StringBase<char> version;          // 6.40, 6.40a
+    StringBase<char> versionDate;      // Version 6.40 of Dec/22/2016
+    StringBase<char> versionBuild;     // 6.40 (Build2402)
+    StringBase<char> versionDateBuild; // Version 6.40 of Dec/22/2016 (Build 2402)
+    StringBase<char> rights;           // the years and the rights holder
 };
 
-}  // namespace vrn
+} // namespace vrn
 
 #endif

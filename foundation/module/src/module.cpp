@@ -6,11 +6,11 @@
 namespace vrn {
 
 namespace {
-Module* gCurrentModule = nullptr;
+Module *gCurrentModule = nullptr;
 bool gTextsReleased = false;
 } // namespace
 
-Module::Module(const char* prefix, const char* name) : StartUp(prefix, name)
+Module::Module(const char *prefix, const char *name) : StartUp(prefix, name)
 {
     gCurrentModule = this;
 }
@@ -41,12 +41,12 @@ bool Module::Exit()
     return true;
 }
 
-Module* GetCurrentModule()
+Module *GetCurrentModule()
 {
     return gCurrentModule;
 }
 
-void StartModule(Module& module)
+void StartModule(Module &module)
 {
     AutoInitBase::InitAll();
     if (!module.Init())
@@ -67,7 +67,7 @@ void ReleaseModuleTexts()
 
 } // namespace vrn
 
-unsigned int VrnLoadStringFromResource(int number, unsigned int size, char* buffer)
+unsigned int VrnLoadStringFromResource(int number, unsigned int size, char *buffer)
 {
     if (vrn::gTextsReleased)
         return 0;

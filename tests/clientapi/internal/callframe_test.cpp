@@ -5,10 +5,12 @@
 namespace {
 
 // A key server's subsystem entry as the network side would make it.
-uint32_t OpenServer(uint32_t defaultFlags, uint32_t remoteHandle = 0, uint32_t flags = 2,
-                    uint32_t slot = 0) {
+uint32_t OpenServer(
+    uint32_t defaultFlags, uint32_t remoteHandle = 0, uint32_t flags = 2, uint32_t slot = 0)
+{
     uint32_t h = 0;
-    auto *rec = static_cast<SubSystemRecord *>(AllocHandle(kHandleSubsystem, sizeof(SubSystemRecord), &h));
+    auto *rec =
+        static_cast<SubSystemRecord *>(AllocHandle(kHandleSubsystem, sizeof(SubSystemRecord), &h));
     EXPECT_NE(rec, nullptr);
     if (rec) {
         rec->subsystemFlags = flags;
@@ -19,16 +21,23 @@ uint32_t OpenServer(uint32_t defaultFlags, uint32_t remoteHandle = 0, uint32_t f
     return h;
 }
 
-TEST(BeginHandleCall, HandleAndFlagChecks) {
+TEST(BeginHandleCall, HandleAndFlagChecks)
+{
     struct Case {
         uint32_t handle, flags;
         bool ok;
         int32_t error;
     };
     const Case cases[] = {
-        {1, 0x100, true, 0},      {1, 0x200, false, 14}, {1, 0x10000, false, 11},
-        {1, 0x10200, false, 14},  {0, 0, false, 1},      {2, 0, false, 1},
-        {15, 0, false, 1},        {16, 0, false, 1},     {1, 0xF0, true, 0},
+        {1, 0x100, true, 0},
+        {1, 0x200, false, 14},
+        {1, 0x10000, false, 11},
+        {1, 0x10200, false, 14},
+        {0, 0, false, 1},
+        {2, 0, false, 1},
+        {15, 0, false, 1},
+        {16, 0, false, 1},
+        {1, 0xF0, true, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(BeginHandleCall(c.handle, c.flags), c.ok) << c.handle << " " << c.flags;
@@ -42,7 +51,8 @@ TEST(BeginHandleCall, HandleAndFlagChecks) {
     EXPECT_EQ(gctxCall.handle, 1u);
 }
 
-TEST(BeginHandleCall, ServerHandlesMergeTheirDefaults) {
+TEST(BeginHandleCall, ServerHandlesMergeTheirDefaults)
+{
     uint32_t h = OpenServer(0x100, 0x55);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(BeginHandleCall(h, 0x20010 | 0x80000));
@@ -63,7 +73,8 @@ TEST(BeginHandleCall, ServerHandlesMergeTheirDefaults) {
     EXPECT_EQ(CallError(), 1);
 }
 
-TEST(BeginHandleCall, RemoteSystemOnlyFromAUsedSlot) {
+TEST(BeginHandleCall, RemoteSystemOnlyFromAUsedSlot)
+{
     uint32_t slot = AddRemoteSystem(0xBEEF);
     uint32_t good = OpenServer(0, 0, 2, slot);
     uint32_t forged = OpenServer(0, 0, 2, 0x10000);
@@ -76,7 +87,8 @@ TEST(BeginHandleCall, RemoteSystemOnlyFromAUsedSlot) {
     EXPECT_EQ(gctxCall.remoteSystem, nullptr);
 }
 
-TEST(Finishing, ResultsAndTheLastError) {
+TEST(Finishing, ResultsAndTheLastError)
+{
     ResetCallContext();
     StoreLastError(5);
     EXPECT_EQ(EndCallValue(24), 24u);
@@ -89,7 +101,7 @@ TEST(Finishing, ResultsAndTheLastError) {
         int32_t error;
         uint32_t length, any;
     };
-    for (const Case &c : {Case{5, 40, 7}, Case{4, 0, 7}, Case{12, 0, 7}}) {
+    for (const Case &c : {Case {5, 40, 7}, Case {4, 0, 7}, Case {12, 0, 7}}) {
         SetCallError(c.error);
         EXPECT_EQ(EndCallLength(40), c.length);
         EXPECT_EQ(LoadLastError(), uint32_t(c.error));
@@ -102,7 +114,8 @@ TEST(Finishing, ResultsAndTheLastError) {
     }
 }
 
-TEST(Actions, AsynchronousCallsAndCompletion) {
+TEST(Actions, AsynchronousCallsAndCompletion)
+{
     ASSERT_TRUE(BeginHandleCall(1, ZEB_FLAG_ASYNC));
     EXPECT_EQ(gctxCall.effectiveFlags, 0u);
     EXPECT_EQ(int32_t(EndCallValue(24)), -2);
@@ -118,7 +131,8 @@ TEST(Actions, AsynchronousCallsAndCompletion) {
     EXPECT_TRUE(ZebIsComplete(-3, nullptr));
 }
 
-TEST(Actions, AFailedAsynchronousCallUsesUpItsId) {
+TEST(Actions, AFailedAsynchronousCallUsesUpItsId)
+{
     ASSERT_TRUE(BeginHandleCall(1, ZEB_FLAG_ASYNC));
     SetCallError(4);
     EXPECT_EQ(EndCallBool(), 0);
@@ -128,7 +142,8 @@ TEST(Actions, AFailedAsynchronousCallUsesUpItsId) {
     EXPECT_EQ(int32_t(EndCallValue(1)), -3);
 }
 
-TEST(Actions, ABadArgumentAfterAnAsynchronousCallLeavesItCollectable) {
+TEST(Actions, ABadArgumentAfterAnAsynchronousCallLeavesItCollectable)
+{
     ASSERT_TRUE(BeginHandleCall(1, ZEB_FLAG_ASYNC));
     ASSERT_EQ(int32_t(EndCallValue(8)), -2);
     // The next call fails on its argument before its own BeginHandleCall.
@@ -142,7 +157,8 @@ TEST(Actions, ABadArgumentAfterAnAsynchronousCallLeavesItCollectable) {
     EXPECT_EQ(r, 8u);
 }
 
-TEST(Actions, IdsWrapAfter0x7FFE) {
+TEST(Actions, IdsWrapAfter0x7FFE)
+{
     for (int32_t expect = -2; expect >= -0x7FFF; --expect) {
         AsyncAction *a = CreateAction();
         ASSERT_EQ(a->id, expect);
@@ -153,7 +169,8 @@ TEST(Actions, IdsWrapAfter0x7FFE) {
     FreeAction(a);
 }
 
-TEST(Actions, ListOrderAndSystemRelease) {
+TEST(Actions, ListOrderAndSystemRelease)
+{
     SubSystemRecord other = {};
     gctxCall.record = &gsysZedLocal;
     AsyncAction *a = CreateAction();
@@ -177,7 +194,8 @@ TEST(Actions, ListOrderAndSystemRelease) {
     EXPECT_EQ(CallError(), 65);
 }
 
-TEST(IsComplete, ResultThroughAMemoryHandle) {
+TEST(IsComplete, ResultThroughAMemoryHandle)
+{
     ASSERT_TRUE(BeginHandleCall(1, ZEB_FLAG_ASYNC));
     ASSERT_EQ(int32_t(EndCallValue(0x01020304)), -2);
     ASSERT_TRUE(BeginHandleCall(1, ZEB_FLAG_ASYNC));
@@ -197,7 +215,8 @@ TEST(IsComplete, ResultThroughAMemoryHandle) {
     EXPECT_EQ(bytes[1], 0x0C);
 }
 
-TEST(StringHelpers, BoundedLengthsAndCopies) {
+TEST(StringHelpers, BoundedLengthsAndCopies)
+{
     SetCallError(0);
     EXPECT_EQ(CheckStringLength("abc", 4), 4u);
     EXPECT_EQ(CallError(), 0);

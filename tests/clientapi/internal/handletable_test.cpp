@@ -5,19 +5,22 @@
 
 namespace {
 
-uint32_t Open(uint32_t type = kHandleShared, uint32_t size = 0) {
+uint32_t Open(uint32_t type = kHandleShared, uint32_t size = 0)
+{
     uint32_t h = 0;
     EXPECT_NE(AllocHandle(type, size, &h), nullptr);
     return h;
 }
 
-TEST(HandleTable, GetHandleTypeDoesNotAttach) {
+TEST(HandleTable, GetHandleTypeDoesNotAttach)
+{
     EXPECT_EQ(GetHandleType(16), 0u);
     EXPECT_EQ(gpbSharedMem, nullptr);
     EXPECT_EQ(GetHandleData(16), nullptr); // attaches, finds nothing
 }
 
-TEST(HandleTable, FirstHandlesAndGrowth) {
+TEST(HandleTable, FirstHandlesAndGrowth)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     for (uint32_t i = 0; i < 16; ++i)
@@ -40,7 +43,8 @@ TEST(HandleTable, FirstHandlesAndGrowth) {
         EXPECT_EQ(GetHandleType(h), 0u) << h;
 }
 
-TEST(HandleTable, FreedEntriesAreReusedLate) {
+TEST(HandleTable, FreedEntriesAreReusedLate)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     EXPECT_EQ(Open(), 16u);
@@ -55,7 +59,8 @@ TEST(HandleTable, FreedEntriesAreReusedLate) {
     EXPECT_EQ(GetHandleCapacity(), 16u);
 }
 
-TEST(HandleTable, TrimmingTheHighWater) {
+TEST(HandleTable, TrimmingTheHighWater)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     Open();
@@ -67,7 +72,8 @@ TEST(HandleTable, TrimmingTheHighWater) {
     EXPECT_EQ(Open(), 17u);
 }
 
-TEST(HandleTable, ShrinkingInDescendingOrder) {
+TEST(HandleTable, ShrinkingInDescendingOrder)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     for (int i = 0; i < 48; ++i)
@@ -82,7 +88,8 @@ TEST(HandleTable, ShrinkingInDescendingOrder) {
         EXPECT_EQ(GetHandleType(h), kHandleShared);
 }
 
-TEST(HandleTable, ShrinkingToNothingAndGrowingAgain) {
+TEST(HandleTable, ShrinkingToNothingAndGrowingAgain)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     for (int i = 0; i < 17; ++i)
@@ -99,7 +106,8 @@ TEST(HandleTable, ShrinkingToNothingAndGrowingAgain) {
     EXPECT_EQ(GetHandleHighWater(), 0u);
 }
 
-TEST(HandleTable, SizeZeroEntriesAndReusedOffsets) {
+TEST(HandleTable, SizeZeroEntriesAndReusedOffsets)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     uint32_t h = 0;
@@ -108,7 +116,7 @@ TEST(HandleTable, SizeZeroEntriesAndReusedOffsets) {
     EXPECT_EQ(entry, GetHandleTable());
     EXPECT_EQ(GetHandleDataOffset(h), 0u);
     EXPECT_EQ(GetHandleData(h), gpbSharedMem); // offset 0: the header
-    FreeHandle(h); // frees nothing: block 0 is no data block
+    FreeHandle(h);                             // frees nothing: block 0 is no data block
     EXPECT_EQ(FreeBlockCount(), int(8191 - BlocksFor(16 * 8)));
 
     for (int i = 0; i < 16; ++i)
@@ -123,7 +131,8 @@ TEST(HandleTable, SizeZeroEntriesAndReusedOffsets) {
     EXPECT_EQ(FreeBlockCount(), freeBefore);
 }
 
-TEST(HandleTable, MemoryEntriesKeepTheirBlockInTheProcess) {
+TEST(HandleTable, MemoryEntriesKeepTheirBlockInTheProcess)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     uint32_t h = 0;
@@ -141,7 +150,8 @@ TEST(HandleTable, MemoryEntriesKeepTheirBlockInTheProcess) {
     EXPECT_FALSE(HandleOwnedByThisProcess(h));
 }
 
-TEST(HandleTable, TheTableIsFullAt10000) {
+TEST(HandleTable, TheTableIsFullAt10000)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     for (uint32_t i = 0; i < kMaxHandles; ++i) {
@@ -162,7 +172,8 @@ TEST(HandleTable, TheTableIsFullAt10000) {
     EXPECT_EQ(FreeBlockCount(), int(8191 - BlocksFor(16 * 8)));
 }
 
-TEST(HandleTable, NoRoomForTheDataIsError2) {
+TEST(HandleTable, NoRoomForTheDataIsError2)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     void *filler = AllocSharedBlocks(8000 * 32);
@@ -174,7 +185,8 @@ TEST(HandleTable, NoRoomForTheDataIsError2) {
     EXPECT_EQ(CallError(), 2);
 }
 
-TEST(HandleTable, ReleaseAllHandlesEndsTheSegment) {
+TEST(HandleTable, ReleaseAllHandlesEndsTheSegment)
+{
     uint32_t mem = ZebAllocMem(0, 10);
     ASSERT_NE(mem, 0u);
     uint32_t sub = 0;

@@ -14,19 +14,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::atomic<int> gEnterCalls{0}, gLeaveCalls{0}, gLastArg{0};
-int CountEnter(int arg) { gLastArg = arg; return ++gEnterCalls; }
-int CountLeave(int arg) { gLastArg = arg; return ++gLeaveCalls; }
+std::atomic<int> gEnterCalls {0}, gLeaveCalls {0}, gLastArg {0};
+int CountEnter(int arg)
+{
+    gLastArg = arg;
+    return ++gEnterCalls;
+}
+int CountLeave(int arg)
+{
+    gLastArg = arg;
+    return ++gLeaveCalls;
+}
 
 struct HooksInstalled {
-    HooksInstalled() {
+    HooksInstalled()
+    {
         gEnterCalls = gLeaveCalls = gLastArg = 0;
         SetLockHooks(&CountEnter, &CountLeave);
     }
     ~HooksInstalled() { SetLockHooks(nullptr, nullptr); }
 };
 
-TEST(ApiLock, HooksRunInMode1Only) {
+TEST(ApiLock, HooksRunInMode1Only)
+{
     HooksInstalled hooks;
     ASSERT_TRUE(EnterApiLock(1));
     EXPECT_EQ(gEnterCalls, 1);
@@ -47,13 +57,14 @@ TEST(ApiLock, HooksRunInMode1Only) {
     EXPECT_EQ(GetSemaphoreValue(GetApiSemaphores(), 0), 1);
 }
 
-TEST(ApiLock, NestsPerThreadAndBlocksOtherThreads) {
+TEST(ApiLock, NestsPerThreadAndBlocksOtherThreads)
+{
     const int set = GetApiSemaphores();
     ASSERT_GE(set, 0);
     ASSERT_TRUE(EnterApiLock(1));
     ASSERT_TRUE(EnterApiLock(1)); // nested: no wait
     EXPECT_EQ(GetSemaphoreValue(set, 0), 0);
-    std::atomic<bool> got{false};
+    std::atomic<bool> got {false};
     std::thread other([&] {
         EXPECT_TRUE(EnterApiLock(1));
         got = true;
@@ -73,7 +84,8 @@ TEST(ApiLock, NestsPerThreadAndBlocksOtherThreads) {
     EXPECT_EQ(GetSemaphoreValue(set, 0), 1);
 }
 
-TEST(ApiLock, TheLockOwnerDoesNoSemaphoreWork) {
+TEST(ApiLock, TheLockOwnerDoesNoSemaphoreWork)
+{
     HooksInstalled hooks;
     const int set = GetApiSemaphores();
     SetLockOwner(getpid());
@@ -89,7 +101,8 @@ TEST(ApiLock, TheLockOwnerDoesNoSemaphoreWork) {
     EXPECT_EQ(LockOwner(), 0);
 }
 
-TEST(SemaphoreSets, CreationRegistryAndRemoval) {
+TEST(SemaphoreSets, CreationRegistryAndRemoval)
+{
     EXPECT_EQ(aiSemaphores[0], 1);
     const int a = GetSharedMemSemaphores();
     const int api = GetApiSemaphores();
@@ -115,7 +128,8 @@ TEST(SemaphoreSets, CreationRegistryAndRemoval) {
     EXPECT_EQ(GetSharedMemSemaphores(), again);
 }
 
-TEST(SemaphoreSets, AnExistingSetKeepsItsValues) {
+TEST(SemaphoreSets, AnExistingSetKeepsItsValues)
+{
     int id = semget(GetIpcKey('A'), 4, IPC_CREAT | 0666); // values 0
     ASSERT_GE(id, 0);
     EXPECT_EQ(GetApiSemaphores(), id);
@@ -123,10 +137,11 @@ TEST(SemaphoreSets, AnExistingSetKeepsItsValues) {
     EXPECT_EQ(GetSemaphoreValue(id, 1), 0);
 }
 
-TEST(SegmentLock, ARemovedSetIsObtainedAgainAndWaitedOn) {
+TEST(SegmentLock, ARemovedSetIsObtainedAgainAndWaitedOn)
+{
     ASSERT_TRUE(EnterSharedMemAccessGlobal());
     const int old = gSharedMemSemaphoreID;
-    std::atomic<bool> got{false};
+    std::atomic<bool> got {false};
     std::thread waiter([&] {
         EXPECT_TRUE(EnterSharedMemAccessGlobal());
         got = true;
@@ -139,14 +154,15 @@ TEST(SegmentLock, ARemovedSetIsObtainedAgainAndWaitedOn) {
     EXPECT_TRUE(got);
     const int fresh = GetSharedMemSemaphores();
     EXPECT_NE(fresh, old);
-    LeaveSharedMemAccessGlobal(); // on the old set: nothing to give back
+    LeaveSharedMemAccessGlobal();              // on the old set: nothing to give back
     EXPECT_EQ(GetSemaphoreValue(fresh, 0), 1); // not 2: one holder at a time
     ASSERT_TRUE(EnterSharedMemAccessGlobal());
     EXPECT_EQ(GetSemaphoreValue(fresh, 0), 0);
     LeaveSharedMemAccessGlobal();
 }
 
-TEST(ApiLock, AProcessKilledWhileHoldingItDoesNotBlockOthers) {
+TEST(ApiLock, AProcessKilledWhileHoldingItDoesNotBlockOthers)
+{
     ASSERT_GE(GetApiSemaphores(), 0);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -179,7 +195,8 @@ TEST(ApiLock, AProcessKilledWhileHoldingItDoesNotBlockOthers) {
 
 // Brings this process's undo value of API-set semaphore 0 to its limit (or
 // back), so that its next wait with SEM_UNDO fails with ERANGE.
-void SkewUndo(int set, bool up) {
+void SkewUndo(int set, bool up)
+{
     struct sembuf withUndo = {0, short(up ? -1 : 1), SEM_UNDO}, plain = {0, short(up ? 1 : -1), 0};
     for (int i = 0; i < 32767; ++i) {
         if (up) {
@@ -192,7 +209,8 @@ void SkewUndo(int set, bool up) {
     }
 }
 
-TEST(ApiLock, AFailedWaitFreesNothing) {
+TEST(ApiLock, AFailedWaitFreesNothing)
+{
     const uint32_t h = ZebAllocMem(0, 8);
     ASSERT_NE(h, 0u);
     const int set = GetApiSemaphores();
@@ -210,14 +228,17 @@ TEST(ApiLock, AFailedWaitFreesNothing) {
     EXPECT_TRUE(ZebFreeMem(h));
 }
 
-TEST(Runtime, Mtoupper) {
+TEST(Runtime, Mtoupper)
+{
     for (int c = 'a'; c <= 'z'; ++c)
         EXPECT_EQ(mtoupper(c), c - 'a' + 'A');
-    for (int c : {int('0'), int('9'), int(' '), int(','), int('|'), int('A'), int('Z'), 0x80, 0xE4, 0xFF, 0})
+    for (int c :
+        {int('0'), int('9'), int(' '), int(','), int('|'), int('A'), int('Z'), 0x80, 0xE4, 0xFF, 0})
         EXPECT_EQ(mtoupper(c), c);
 }
 
-TEST(Runtime, RegistryWalkEndsAtZero) {
+TEST(Runtime, RegistryWalkEndsAtZero)
+{
     intptr_t saved[4];
     memcpy(saved, aiSemaphores, sizeof saved);
     int x = -1, y = -1;
@@ -238,18 +259,21 @@ TEST(Runtime, RegistryWalkEndsAtZero) {
 namespace {
 
 // Sets at both keys that the library cannot use (too few semaphores).
-void KillBothSets() {
+void KillBothSets()
+{
     semctl(gSharedMemSemaphoreID, 0, IPC_RMID);
     semctl(gApiSemaphoreID, 0, IPC_RMID);
     ASSERT_GE(semget(GetIpcKey('M'), 1, IPC_CREAT | 0600), 0);
     ASSERT_GE(semget(GetIpcKey('A'), 1, IPC_CREAT | 0600), 0);
 }
 
-TEST(DeadSets, FreeMemStillFreesAndSaysSo) {
+TEST(DeadSets, FreeMemStillFreesAndSaysSo)
+{
     const uint32_t h = ZebAllocMem(0, 8);
     ASSERT_NE(h, 0u);
     KillBothSets();
-    const std::string dead = "(" + std::to_string(getpid()) + ") sem (-1) ARE DEAD could not enter\tmemhandles,193\n";
+    const std::string dead =
+        "(" + std::to_string(getpid()) + ") sem (-1) ARE DEAD could not enter\tmemhandles,193\n";
     ZebSetLastError(6);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ZebFreeMem(h));

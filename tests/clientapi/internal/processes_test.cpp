@@ -10,10 +10,12 @@ namespace {
 constexpr int kProcesses = 8;
 constexpr int kRounds = 150;
 
-uint32_t OpenSubsystem() {
+uint32_t OpenSubsystem()
+{
     ApiLockScope lock;
     uint32_t h = 0;
-    auto *rec = static_cast<SubSystemRecord *>(AllocHandle(kHandleSubsystem, sizeof(SubSystemRecord), &h));
+    auto *rec =
+        static_cast<SubSystemRecord *>(AllocHandle(kHandleSubsystem, sizeof(SubSystemRecord), &h));
     if (rec) {
         rec->subsystemFlags = 2;
         rec->defaultFlags = 0x100;
@@ -21,13 +23,15 @@ uint32_t OpenSubsystem() {
     return h;
 }
 
-void CloseSubsystem(uint32_t h) {
+void CloseSubsystem(uint32_t h)
+{
     ApiLockScope lock;
     FreeHandle(h);
 }
 
 // One child's work; its exit code is the number of failures.
-int Churn(int seed) {
+int Churn(int seed)
+{
     int failures = 0;
     uint32_t kept = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -61,7 +65,8 @@ int Churn(int seed) {
     return failures > 100 ? 100 : failures;
 }
 
-TEST(Processes, EightProcessesLeaveTheTableAndTheChainAsBefore) {
+TEST(Processes, EightProcessesLeaveTheTableAndTheChainAsBefore)
+{
     const uint32_t mine = OpenSubsystem();
     const uint32_t mem = ZebAllocMem(0, 16);
     ASSERT_EQ(mine, 16u);
@@ -89,7 +94,8 @@ TEST(Processes, EightProcessesLeaveTheTableAndTheChainAsBefore) {
     for (uint32_t h = 18; h < 16 + capacity; ++h)
         ASSERT_EQ(ZeLoad32(GetHandleTable() + (h - 16) * 8), 0u) << h;
     EXPECT_EQ(GetHandleType(mine), kHandleSubsystem);
-    EXPECT_EQ(FreeBlockCount(), int(8191 - BlocksFor(capacity * 8) - BlocksFor(sizeof(SubSystemRecord))));
+    EXPECT_EQ(
+        FreeBlockCount(), int(8191 - BlocksFor(capacity * 8) - BlocksFor(sizeof(SubSystemRecord))));
     char back[16];
     EXPECT_EQ(ZebReadMem(mem, back, 16), 16u);
     EXPECT_EQ(memcmp(back, "parent's own data", 16), 0);

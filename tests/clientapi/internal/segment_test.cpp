@@ -3,7 +3,8 @@
 
 namespace {
 
-TEST(Segment, FreshFormat) {
+TEST(Segment, FreshFormat)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     for (uint32_t off = 0; off < 32; off += 4)
@@ -14,7 +15,8 @@ TEST(Segment, FreshFormat) {
     EXPECT_EQ(GetSharedMemAttachCount(), 1);
 }
 
-TEST(Segment, KeysAndSlots) {
+TEST(Segment, KeysAndSlots)
+{
     EXPECT_EQ(GetIpcKey('M'), key_t(0x41076D05));
     EXPECT_EQ(GetIpcKey('A'), key_t(0x41076CF9));
     uint32_t big = 0x10000;
@@ -31,7 +33,8 @@ TEST(Segment, KeysAndSlots) {
     EXPECT_EQ(GetRemoteSystem(&slot), uintptr_t(0));
 }
 
-TEST(Allocator, BlockCountsAndTheChainHead) {
+TEST(Allocator, BlockCountsAndTheChainHead)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     void *a = AllocSharedBlocks(30);
@@ -56,7 +59,8 @@ TEST(Allocator, BlockCountsAndTheChainHead) {
         ASSERT_EQ(static_cast<uint8_t *>(again)[i], 0) << i;
 }
 
-TEST(Allocator, FreeingJoinsTheChain) {
+TEST(Allocator, FreeingJoinsTheChain)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     // A(1) B(2) C(1) D(2) E(1) at blocks 1, 2-3, 4, 5-6, 7.
@@ -80,7 +84,8 @@ TEST(Allocator, FreeingJoinsTheChain) {
     EXPECT_EQ(LinkOf(1), 7u);
 }
 
-TEST(Allocator, RunsReachingTheLastBlock) {
+TEST(Allocator, RunsReachingTheLastBlock)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     void *first = AllocSharedBlocks(30);
@@ -106,7 +111,8 @@ TEST(Allocator, RunsReachingTheLastBlock) {
         ASSERT_EQ(LinkOf(b), 1u) << b;
 }
 
-TEST(Allocator, InvalidFreesChangeNothing) {
+TEST(Allocator, InvalidFreesChangeNothing)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     void *a = AllocSharedBlocks(30);
@@ -117,13 +123,13 @@ TEST(Allocator, InvalidFreesChangeNothing) {
     const std::vector<uint8_t> before = Snapshot();
     uint8_t *base = gpbSharedMem;
     void *bad[] = {
-        base,                      // the header
-        base + 2,                  // "block 0"
-        static_cast<uint8_t *>(b) + 1,      // not on a block boundary
-        static_cast<uint8_t *>(b) + 32,     // inside a run
-        c,                         // already free
-        base + kSegmentSize + 2,   // beyond the segment
-        base + kSegmentSize - 30,  // the last block, free
+        base,                           // the header
+        base + 2,                       // "block 0"
+        static_cast<uint8_t *>(b) + 1,  // not on a block boundary
+        static_cast<uint8_t *>(b) + 32, // inside a run
+        c,                              // already free
+        base + kSegmentSize + 2,        // beyond the segment
+        base + kSegmentSize - 30,       // the last block, free
         nullptr,
     };
     for (void *p : bad) {
@@ -134,7 +140,8 @@ TEST(Allocator, InvalidFreesChangeNothing) {
     }
 }
 
-TEST(Allocator, TooLargeRequestsFailAndChangeNothing) {
+TEST(Allocator, TooLargeRequestsFailAndChangeNothing)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     void *a = AllocSharedBlocks(30);
@@ -150,7 +157,8 @@ TEST(Allocator, TooLargeRequestsFailAndChangeNothing) {
     EXPECT_EQ(BlockOf(AllocSharedBlocks(8189 * 32 - 2)), 3u);
 }
 
-TEST(Allocator, ZeroLinksAreCorruptionNotALoop) {
+TEST(Allocator, ZeroLinksAreCorruptionNotALoop)
+{
     SegmentHeld s;
     ASSERT_TRUE(s.attached);
     void *a = AllocSharedBlocks(30);
@@ -174,7 +182,8 @@ TEST(Allocator, ZeroLinksAreCorruptionNotALoop) {
     EXPECT_EQ(CallError(), 12);
 }
 
-TEST(Segment, AnAllZeroSegmentIsFormatted) {
+TEST(Segment, AnAllZeroSegmentIsFormatted)
+{
     int id = shmget(GetIpcKey('M'), kSegmentSize, IPC_CREAT | 0600);
     ASSERT_GE(id, 0);
     void *other = shmat(id, nullptr, 0); // a second attacher: not "the only one"
@@ -189,7 +198,8 @@ TEST(Segment, AnAllZeroSegmentIsFormatted) {
     shmdt(other);
 }
 
-TEST(Segment, AFormattedSegmentInUseIsKept) {
+TEST(Segment, AFormattedSegmentInUseIsKept)
+{
     int id = shmget(GetIpcKey('M'), kSegmentSize, IPC_CREAT | 0600);
     ASSERT_GE(id, 0);
     auto *other = static_cast<uint8_t *>(shmat(id, nullptr, 0));

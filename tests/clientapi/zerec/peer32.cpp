@@ -6,22 +6,26 @@
 #include <cstring>
 #include <ze>
 
-int main(int argc, char **argv) {
-  if (argc < 2) return 2;
-  const uint32_t theirs = uint32_t(std::strtoul(argv[1], nullptr, 0));
-  char list[64] = "";
-  uint32_t n = ZebEnumPorts2(theirs, 0, list, sizeof list);
-  alignas(8) unsigned char rec[64];
-  uint32_t q = ZebQueryPort2(theirs, 0x10, "LPT1", rec, sizeof rec);
-  ZebPortName name;
-  std::memcpy(&name, rec, sizeof name);
-  const bool slotIsAddress = name.name == reinterpret_cast<const char *>(rec + sizeof name);
-  uint32_t mine = ZeOpenSubSystem("peer32", "beta");
-  std::printf("pointer %u list %u %s query %u slot %d sizes %u %u %u offset %u mine %u\n", unsigned(sizeof(void *)),
-              n, list, q, int(slotIsAddress), ZebStructSizeOf(200), ZebStructSizeOf(205), ZebStructSizeOf(196),
-              unsigned(astdTable[205 - 192].fields[2].offset), mine);
-  std::fflush(stdout);
-  char line[8];
-  if (!std::fgets(line, sizeof line, stdin)) return 1;
-  return 0;   // the exit clean-up releases `mine`
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return 2;
+    const uint32_t theirs = uint32_t(std::strtoul(argv[1], nullptr, 0));
+    char list[64] = "";
+    uint32_t n = ZebEnumPorts2(theirs, 0, list, sizeof list);
+    alignas(8) unsigned char rec[64];
+    uint32_t q = ZebQueryPort2(theirs, 0x10, "LPT1", rec, sizeof rec);
+    ZebPortName name;
+    std::memcpy(&name, rec, sizeof name);
+    const bool slotIsAddress = name.name == reinterpret_cast<const char *>(rec + sizeof name);
+    uint32_t mine = ZeOpenSubSystem("peer32", "beta");
+    std::printf("pointer %u list %u %s query %u slot %d sizes %u %u %u offset %u mine %u\n",
+        unsigned(sizeof(void *)), n, list, q, int(slotIsAddress), ZebStructSizeOf(200),
+        ZebStructSizeOf(205), ZebStructSizeOf(196), unsigned(astdTable[205 - 192].fields[2].offset),
+        mine);
+    std::fflush(stdout);
+    char line[8];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 1;
+    return 0; // the exit clean-up releases `mine`
 }

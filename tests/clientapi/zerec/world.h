@@ -9,27 +9,31 @@
 
 class TestWorld {
 public:
-  TestWorld() {
-    char tmpl[] = "/tmp/zeworld-XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    path_ = tmpl;
-    setenv("ZESIM_FILE", path_.c_str(), 1);
-  }
-  explicit TestWorld(const std::string &text) : TestWorld() { Write(text); }
-  ~TestWorld() { unlink(path_.c_str()); }
-  TestWorld(const TestWorld &) = delete;
-  TestWorld &operator=(const TestWorld &) = delete;
+    TestWorld()
+    {
+        char tmpl[] = "/tmp/zeworld-XXXXXX";
+        int fd = mkstemp(tmpl);
+        if (fd >= 0)
+            close(fd);
+        path_ = tmpl;
+        setenv("ZESIM_FILE", path_.c_str(), 1);
+    }
+    explicit TestWorld(const std::string &text) : TestWorld() { Write(text); }
+    ~TestWorld() { unlink(path_.c_str()); }
+    TestWorld(const TestWorld &) = delete;
+    TestWorld &operator=(const TestWorld &) = delete;
 
-  // Each write changes the size or the time, so the runtime sees it.
-  void Write(const std::string &text) {
-    std::ofstream(path_, std::ios::binary | std::ios::trunc) << text << std::string(++writes_, '\n');
-  }
-  const std::string &path() const { return path_; }
+    // Each write changes the size or the time, so the runtime sees it.
+    void Write(const std::string &text)
+    {
+        std::ofstream(path_, std::ios::binary | std::ios::trunc)
+            << text << std::string(++writes_, '\n');
+    }
+    const std::string &path() const { return path_; }
 
 private:
-  std::string path_;
-  int writes_ = 0;
+    std::string path_;
+    int writes_ = 0;
 };
 
 #endif

@@ -15,11 +15,11 @@ struct Call {
     std::string function;
     std::uint32_t handle = 0;
     std::uint32_t flags = 0;
-    std::uintptr_t port = 0;       // number, or address of the name
-    const void *key = nullptr;     // key identity of ZebListBox2
+    std::uintptr_t port = 0;   // number, or address of the name
+    const void *key = nullptr; // key identity of ZebListBox2
     void *buffer = nullptr;
     std::uint32_t length = 0;
-    std::string client;            // opening a server's subsystem
+    std::string client; // opening a server's subsystem
     std::string server;
 };
 
@@ -36,11 +36,11 @@ void SetError(int code);
 int Error();
 
 // Helpers for handlers: copy text or bytes into the caller's buffer.
-std::uint32_t AnswerText(Call &c, const std::string &text);  // list semantics of 0x00
+std::uint32_t AnswerText(Call &c, const std::string &text); // list semantics of 0x00
 void Put(Call &c, std::size_t offset, const void *bytes, std::size_t n);
 void PutU16(Call &c, std::size_t offset, std::uint16_t v);
 void PutU32(Call &c, std::size_t offset, std::uint32_t v);
 
-}  // namespace zesubst
+} // namespace zesubst
 
 #endif

@@ -10,14 +10,14 @@
 
 namespace {
 
-void Say(const char* text)
+void Say(const char *text)
 {
     std::fputs(text, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-const char* Disposition(int sig)
+const char *Disposition(int sig)
 {
     struct sigaction action;
     sigaction(sig, nullptr, &action);
@@ -58,11 +58,11 @@ public:
             throw vrn::AbortException(number);
         if (mode == "signals") {
             std::printf("USR1 %s\nUSR2 %s\nHUP %s\nPIPE %s\n", Disposition(SIGUSR1),
-                        Disposition(SIGUSR2), Disposition(SIGHUP), Disposition(SIGPIPE));
+                Disposition(SIGUSR2), Disposition(SIGHUP), Disposition(SIGPIPE));
         }
         if (mode == "args") {
             std::printf("line [%s]\n", GetCommandLine().c_str());
-            for (const vrn::StringBase<char>& arg : vrn::GetArguments())
+            for (const vrn::StringBase<char> &arg : vrn::GetArguments())
                 std::printf("arg [%s]\n", arg.c_str());
         }
         if (mode == "language") {
@@ -90,7 +90,7 @@ TestApp theApp;
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     return vrn::Main(argc, argv);
 }

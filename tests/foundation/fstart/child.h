@@ -12,13 +12,13 @@
 const char kUnset[] = "\x01";
 
 struct ChildResult {
-    int status = -1;   // exit code, or -1 when the child did not exit normally
-    std::string out;   // its standard output
+    int status = -1; // exit code, or -1 when the child did not exit normally
+    std::string out; // its standard output
 };
 
 // env: variables to set in the child; the value kUnset removes one.
-inline ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
-                            const std::map<std::string, std::string>& env = {})
+inline ChildResult RunChild(const std::string &program, const std::vector<std::string> &args,
+    const std::map<std::string, std::string> &env = {})
 {
     ChildResult result;
     int pipeFds[2];
@@ -29,16 +29,16 @@ inline ChildResult RunChild(const std::string& program, const std::vector<std::s
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
-        for (const auto& kv : env) {
+        for (const auto &kv : env) {
             if (kv.second == kUnset)
                 unsetenv(kv.first.c_str());
             else
                 setenv(kv.first.c_str(), kv.second.c_str(), 1);
         }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(program.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
@@ -55,6 +55,5 @@ inline ChildResult RunChild(const std::string& program, const std::vector<std::s
         result.status = WEXITSTATUS(status);
     return result;
 }
-
 
 #endif

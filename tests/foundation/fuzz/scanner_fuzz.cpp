@@ -10,8 +10,7 @@
 
 namespace {
 
-const unsigned kModes[] = {0x1, 0x4, 0x400, 0x800, 0x80000, 0x100000, 0x200000, 0x400000,
-                           0x800000};
+const unsigned kModes[] = {0x1, 0x4, 0x400, 0x800, 0x80000, 0x100000, 0x200000, 0x400000, 0x800000};
 
 unsigned ModeOf(std::uint8_t a, std::uint8_t b)
 {
@@ -49,17 +48,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         unsigned mode = ModeOf(op[1], op[2]);
         try {
             switch (op[0] % 12) {
-            case 0: p.ReadKeyword("read\twrite\treset\ta1\t\tr", mode); break;
-            case 1: p.ReadDecimal(mode, op[1] & 1 ? op[2] : 0); break;
-            case 2: p.ReadHex(op[1] & 1 ? 0xFFFFu : 0); break;
-            case 3: p.Expect(static_cast<char>(op[1]), mode); break;
-            case 4: p.Accept(static_cast<char>(op[1]), mode); break;
-            case 5: p.AtEnd(mode); break;
-            case 6: p.ExpectEnd(mode); break;
-            case 7: p.ReadGuid(id, mode); break;
-            case 8: p.GetToken(mode); break;
-            case 9: p.SkipBlanks(); break;
-            case 10: p.ThrowBadSpecification();
+            case 0:
+                p.ReadKeyword("read\twrite\treset\ta1\t\tr", mode);
+                break;
+            case 1:
+                p.ReadDecimal(mode, op[1] & 1 ? op[2] : 0);
+                break;
+            case 2:
+                p.ReadHex(op[1] & 1 ? 0xFFFFu : 0);
+                break;
+            case 3:
+                p.Expect(static_cast<char>(op[1]), mode);
+                break;
+            case 4:
+                p.Accept(static_cast<char>(op[1]), mode);
+                break;
+            case 5:
+                p.AtEnd(mode);
+                break;
+            case 6:
+                p.ExpectEnd(mode);
+                break;
+            case 7:
+                p.ReadGuid(id, mode);
+                break;
+            case 8:
+                p.GetToken(mode);
+                break;
+            case 9:
+                p.SkipBlanks();
+                break;
+            case 10:
+                p.ThrowBadSpecification();
             case 11:
                 // set back or forward within the text, as a caller may
                 p.SetPosition(text.data() + op[1] % text.size());

@@ -20,11 +20,11 @@ public:
         if (!path.empty())
             std::filesystem::remove_all(path, ignored);
     }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
 
     // Copies file into the folder as name (sub-folders created); its full path.
-    std::string Copy(const std::string& file, const std::string& name) const
+    std::string Copy(const std::string &file, const std::string &name) const
     {
         const std::filesystem::path target = std::filesystem::path(path) / name;
         std::filesystem::create_directories(target.parent_path());

@@ -28,14 +28,18 @@ protected:
         ASSERT_FALSE(folder.path.empty());
         library = folder.Copy(FMOD_VRNMODULE, "libvrnmodule.so");
     }
-    void AddLanguage(const std::string& code) { folder.Copy(Language(code), "vrn.l" + code); }
-    static std::string Language(const std::string& code) { return std::string(FMOD_LANGUAGE_DIR) + "/vrn.l" + code; }
+    void AddLanguage(const std::string &code) { folder.Copy(Language(code), "vrn.l" + code); }
+    static std::string Language(const std::string &code)
+    {
+        return std::string(FMOD_LANGUAGE_DIR) + "/vrn.l" + code;
+    }
 
-    void Load(const char* lang)
+    void Load(const char *lang)
     {
         setenv("LANG", lang, 1);
         ASSERT_TRUE(module.Open(StringBase<char>(library.c_str()), false)) << dlerror();
-        provider = reinterpret_cast<vrn::MessageProvider>(module.GetSymbol(StringBase<char>("VrnLoadStringFromResource")));
+        provider = reinterpret_cast<vrn::MessageProvider>(
+            module.GetSymbol(StringBase<char>("VrnLoadStringFromResource")));
         ASSERT_NE(provider, nullptr);
     }
     void Unload()
@@ -56,12 +60,14 @@ protected:
     static std::string Searched(int number)
     {
         StringBase<char> text;
-        return vrn::LoadMessageText(StringBase<char>("vrn"), number, true, text) ? text : std::string("<none>");
+        return vrn::LoadMessageText(StringBase<char>("vrn"), number, true, text)
+            ? text
+            : std::string("<none>");
     }
-    void* Handle() { return dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD); }
-    bool Loaded(const std::string& path)
+    void *Handle() { return dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD); }
+    bool Loaded(const std::string &path)
     {
-        void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        void *h = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
         if (h != nullptr)
             dlclose(h);
         return h != nullptr;
@@ -107,8 +113,8 @@ TEST_F(Host, ProviderCopiesOnlyWhatFits)
         char buffer[16];
         std::memset(buffer, '#', sizeof buffer);
         EXPECT_EQ(provider(60001, size, buffer), 10u) << size;
-        const std::string expected = size > 10 ? std::string("Zehn Bytes", 11) + std::string(5, '#')
-                                               : std::string(16, '#');
+        const std::string expected =
+            size > 10 ? std::string("Zehn Bytes", 11) + std::string(5, '#') : std::string(16, '#');
         EXPECT_EQ(std::string(buffer, sizeof buffer), expected) << size;
     }
     char buffer[4] = "abc";
@@ -143,11 +149,13 @@ TEST_F(Host, IgnoresLanguageModulesInTheWorkingFolder)
 TEST_F(Host, ExportsOnlyTheProvider)
 {
     Load("C");
-    void* handle = Handle();
+    void *handle = Handle();
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(dlsym(handle, "_ZN3vrn16GetCurrentModuleEv"), nullptr);
-    EXPECT_EQ(dlsym(handle, "_ZN3vrn13MergeMessagesERKSt3mapINS_10StringBaseIcEES2_St4lessIS2_ESaISt4pairIKS2_S2_EEE"),
-              nullptr);
+    EXPECT_EQ(dlsym(handle,
+                  "_ZN3vrn13MergeMessagesERKSt3mapINS_10StringBaseIcEES2_St4lessIS2_"
+                  "ESaISt4pairIKS2_S2_EEE"),
+        nullptr);
     EXPECT_EQ(dlsym(handle, "GetStrings"), nullptr);
 }
 

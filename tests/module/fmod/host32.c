@@ -28,7 +28,8 @@ int main(int argc, char **argv)
         printf("short buffer written\n");
         return 1;
     }
-    if (provider(1131, sizeof buffer, buffer) != length || strcmp(buffer, text) != 0 || buffer[length + 1] != '#') {
+    if (provider(1131, sizeof buffer, buffer) != length || strcmp(buffer, text) != 0 ||
+        buffer[length + 1] != '#') {
         printf("text: %s\n", buffer);
         return 1;
     }

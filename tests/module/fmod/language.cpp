@@ -6,7 +6,7 @@
 
 #if FMOD_LANGUAGE == 1
 // German: a catalogue text translated, two texts the catalogue lacks.
-FMOD_EXPORT vrn::MessageMap* GetStrings()
+FMOD_EXPORT vrn::MessageMap *GetStrings()
 {
     static vrn::MessageMap texts = {
         {"1131", "Sprachmodul mit ungueltiger Versionsinformation"},
@@ -17,7 +17,7 @@ FMOD_EXPORT vrn::MessageMap* GetStrings()
 }
 #elif FMOD_LANGUAGE == 2
 // French.
-FMOD_EXPORT vrn::MessageMap* GetStrings()
+FMOD_EXPORT vrn::MessageMap *GetStrings()
 {
     static vrn::MessageMap texts = {
         {"1131", "module de langue avec une version invalide"},
@@ -27,7 +27,7 @@ FMOD_EXPORT vrn::MessageMap* GetStrings()
 }
 #elif FMOD_LANGUAGE == 3
 // A module that hands over no map.
-FMOD_EXPORT vrn::MessageMap* GetStrings()
+FMOD_EXPORT vrn::MessageMap *GetStrings()
 {
     return nullptr;
 }

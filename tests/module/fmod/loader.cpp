@@ -15,12 +15,15 @@ namespace {
 
 class LoaderModule : public vrn::Module {
 public:
-    LoaderModule(const std::string& moduleName)
+    LoaderModule(const std::string &moduleName)
         : vrn::Module("FM", "loader"), ownName(moduleName != "="), name(moduleName.c_str())
     {
     }
 
-    vrn::FileString GetModuleName() const override { return ownName ? name : vrn::Module::GetModuleName(); }
+    vrn::FileString GetModuleName() const override
+    {
+        return ownName ? name : vrn::Module::GetModuleName();
+    }
     vrn::StringBase<char> GetLanguageCode() const override
     {
         return ownCode ? code : vrn::Module::GetLanguageCode();
@@ -34,7 +37,7 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     if (argc < 3 || chdir(argv[1]) != 0)
         return 2;
@@ -51,13 +54,14 @@ int main(int argc, char** argv)
                     std::printf("open %s\n", module.languageModule.GetPath().c_str());
                 else
                     std::printf("none\n");
-            } catch (const vrn::Exception& e) {
+            } catch (const vrn::Exception &e) {
                 std::printf("error %lld %s\n", static_cast<long long>(e.GetCode()),
-                            module.languageModule.IsOpen() ? "open" : "closed");
+                    module.languageModule.IsOpen() ? "open" : "closed");
             }
         } else if (verb == "text") {
             vrn::StringBase<char> text;
-            if (vrn::LoadMessageText(vrn::StringBase<char>("vrn"), std::atoi(arg.c_str()), false, text))
+            if (vrn::LoadMessageText(
+                    vrn::StringBase<char>("vrn"), std::atoi(arg.c_str()), false, text))
                 std::printf("%s=%s\n", arg.c_str(), text.c_str());
             else
                 std::printf("%s?\n", arg.c_str());

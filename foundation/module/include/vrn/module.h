@@ -12,7 +12,7 @@ namespace vrn {
 class Module : public StartUp {
 public:
     // Becomes the current module.
-    Module(const char* prefix, const char* name);
+    Module(const char *prefix, const char *name);
     // Clears the current module; the held language module is closed.
     ~Module() override;
 
@@ -25,11 +25,11 @@ public:
 };
 
 // The module constructed last, null when there is none.
-Module* GetCurrentModule();
+Module *GetCurrentModule();
 
 // Load time: every automatic initialiser, then the module's Init; its Exit
 // when Init gives false.
-void StartModule(Module& module);
+void StartModule(Module &module);
 // Unload time: Exit of the current module, when there is one.
 void ExitModule();
 
@@ -37,10 +37,10 @@ void ExitModule();
 // after the module object, so the module is built first and destroyed last.
 class ModuleRegistration {
 public:
-    explicit ModuleRegistration(Module& module) { StartModule(module); }
+    explicit ModuleRegistration(Module &module) { StartModule(module); }
     ~ModuleRegistration() { ExitModule(); }
-    ModuleRegistration(const ModuleRegistration&) = delete;
-    ModuleRegistration& operator=(const ModuleRegistration&) = delete;
+    ModuleRegistration(const ModuleRegistration &) = delete;
+    ModuleRegistration &operator=(const ModuleRegistration &) = delete;
 };
 
 // The last step of a library's unload: frees its message registry, which
@@ -54,7 +54,7 @@ void ReleaseModuleTexts();
 // loaded objects: 0 when the module has no text for number, else the text's
 // length without its NUL; the text and its NUL are copied into buffer only
 // when that length is below size.
-extern "C" __attribute__((visibility("default")))
-unsigned int VrnLoadStringFromResource(int number, unsigned int size, char* buffer);
+extern "C" __attribute__((visibility("default"))) unsigned int VrnLoadStringFromResource(
+    int number, unsigned int size, char *buffer);
 
 #endif
