@@ -264,7 +264,7 @@ struct AsyncAction {
 
 struct CallContext {
     uint32_t subsystemFlags = 0;
-    int32_t callError = 0; // -1: accepted asynchronously by the network side
+    int32_t callError = 0;
     uint32_t effectiveFlags = 0;
     uint32_t defaultFlagMask = 0xFFFFFFFFu;
     uint32_t baseFlags = 0;
@@ -276,6 +276,9 @@ struct CallContext {
     const SubSystemRecord *record = nullptr;
     uint8_t level = 0;
     void *remoteSystem = nullptr;
+    // The network side accepted the call asynchronously: it ends with its
+    // action completed by the call's outcome.
+    bool accepted = false;
 };
 
 extern CallContext gctxCall;
@@ -291,6 +294,12 @@ inline void SetCallError(int32_t e)
 inline int32_t CallError()
 {
     return gctxCall.callError;
+}
+// True when the call's subsystem is a key server (bits 1 or 7 of its
+// flags), false for the local subsystem.
+inline bool CallOnServer()
+{
+    return (gctxCall.subsystemFlags & 0x82) != 0;
 }
 
 int32_t EndCallBool();

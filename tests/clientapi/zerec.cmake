@@ -1,6 +1,6 @@
 # Tests of the records, port and key functions and the simulated world.
 set(_zerec ${CMAKE_CURRENT_SOURCE_DIR}/zerec)
-set(_zert ${CMAKE_SOURCE_DIR}/clientapi/runtime)
+set(_zert ${CMAKE_SOURCE_DIR}/clientapi/sim)
 
 # The world parser and loader, compiled in: no IPC, no libze state.
 parvex_add_gtest(clientapi_simworld
@@ -29,13 +29,9 @@ if(PARVEX_FUZZ)
   endforeach()
 endif()
 
-# The network side's answers for the system functions, white-box: the core
-# and the simulated sides compiled into the test.
-parvex_add_gtest(clientapi_netside
-  SOURCES ${_zerec}/netside_unit.cpp
-    ${CMAKE_SOURCE_DIR}/clientapi/hostshare.cpp ${CMAKE_SOURCE_DIR}/clientapi/callframe.cpp
-    ${CMAKE_SOURCE_DIR}/clientapi/memhandles.cpp ${CMAKE_SOURCE_DIR}/clientapi/safefree.cpp
-    ${_zert}/services.cpp ${_zert}/simworld.cpp ${_zert}/simstate.cpp ${_zert}/portdriver.cpp
-    ${_zert}/netside.cpp ${CMAKE_SOURCE_DIR}/clientapi/attachcfg.cpp ${CMAKE_SOURCE_DIR}/clientapi/keyenum.cpp
-  IPC)
+# The simulated network side's answers for the system functions, white-box:
+# the whole library compiled into the test.
+file(GLOB _ze_all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/clientapi/*.cpp
+  ${CMAKE_SOURCE_DIR}/clientapi/runtime/*.cpp ${_zert}/*.cpp)
+parvex_add_gtest(clientapi_netside SOURCES ${_zerec}/netside_unit.cpp ${_ze_all} IPC)
 target_include_directories(clientapi_netside PRIVATE ${_zert} ${CMAKE_SOURCE_DIR}/clientapi ${_zerec})

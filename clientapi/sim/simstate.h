@@ -1,8 +1,8 @@
 // The process's current simulated world, read from the world file named by
 // ZESIM_FILE (default "/etc/drov/SELVANE/ZESIM.INI") and read again when the
 // file has changed. Used only inside the facade's locks.
-#ifndef ZE_RUNTIME_SIMSTATE_H
-#define ZE_RUNTIME_SIMSTATE_H
+#ifndef ZE_SIM_SIMSTATE_H
+#define ZE_SIM_SIMSTATE_H
 
 #include "simworld.h"
 
