@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sim_headers=$(cd clientapi/sim && ls -- *.h | paste -sd'|')
-mapfile -t facade < <(git ls-files -- 'clientapi/*.cpp' 'clientapi/*.h' clientapi/ze |
+mapfile -t facade < <(git ls-files -- 'clientapi/*.cpp' 'clientapi/*.h' 'clientapi/include/*' |
     grep -v -e '^clientapi/sim/' -e '^clientapi/runtime/sides\.cpp$')
 if found=$(grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]([^\">]*/)?($sim_headers)[\">]" \
     "${facade[@]}"); then

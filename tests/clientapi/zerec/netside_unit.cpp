@@ -9,8 +9,8 @@
 
 #include "internal.h"
 #include "netside.h"
-#include "simnet.h"
-#include "simports.h"
+#include "sim/simnet.h"
+#include "sim/simports.h"
 #include "world.h"
 
 namespace {
