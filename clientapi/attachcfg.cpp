@@ -234,7 +234,7 @@ using namespace ze;
 
 ZE_API uint32_t ZebEnumPorts2(uint32_t handle, uint32_t flags, char *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -286,7 +286,7 @@ void OffsetToAddress(uint8_t *buffer, uint32_t result)
 ZE_API uint32_t ZebQueryPort2(
     uint32_t handle, uint32_t flags, const char *port, void *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -326,7 +326,7 @@ ZE_API uint32_t ZebQueryPort2(
 ZE_API ZebBool ZebSetPort2(
     uint32_t handle, uint32_t flags, const char *port, const void *data, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;

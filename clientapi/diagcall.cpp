@@ -58,6 +58,10 @@ using namespace ze;
 ZE_API uint32_t ZebDiagnose2(
     uint32_t handle, uint32_t flags, void *data, uint32_t length, uint32_t mode)
 {
+    {
+        ApiMutexScope mutex;
+        PrepareSides();
+    }
     ApiLockScope lock;
     if (!lock.held()) {
         FailWithoutLock();

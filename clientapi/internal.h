@@ -154,20 +154,40 @@ private:
     bool held_;
 };
 
+// Files are read before the cross-process lock is taken, never under it: a
+// slow file (a FIFO, a hung mount) would otherwise hold up every process.
+namespace ze {
+void PrepareSides();   // the port driver and network sides look at their files
+void SidesCallEnded(); // ... and hear that the call is over
+void PreloadProfile(); // the runtime profile, read once per process
+} // namespace ze
+enum ApiReads : unsigned {
+    kReadsNothing = 0,
+    kReadsSides = 1,
+    kReadsProfile = 2
+};
+
 // The frame of an exported function that takes both locks. When held() is
 // false the function must return its failure value at once after
-// FailWithoutLock() (the call context is not ours then).
+// FailWithoutLock() (the call context is not ours then). `reads` names the
+// files the call may read (ApiReads), read first.
 class ApiFrame {
 public:
-    ApiFrame()
+    explicit ApiFrame(unsigned reads = kReadsNothing) : reads_(reads)
     {
         pthread_mutex_lock(&api_mutex);
+        if (reads & kReadsSides)
+            ze::PrepareSides();
+        if (reads & kReadsProfile)
+            ze::PreloadProfile();
         held_ = EnterApiLock(1);
     }
     ~ApiFrame()
     {
         if (held_)
             LeaveApiLock(1);
+        if (reads_ & kReadsSides)
+            ze::SidesCallEnded();
         pthread_mutex_unlock(&api_mutex);
     }
     bool held() const { return held_; }
@@ -175,6 +195,7 @@ public:
     ApiFrame &operator=(const ApiFrame &) = delete;
 
 private:
+    unsigned reads_;
     bool held_;
 };
 

@@ -1,7 +1,6 @@
 // Key functions: the keys on a port, and one key's data, configuration and
 // extended information.
 #include <cstring>
-#include <vector>
 
 #include "internal.h"
 #include "netside.h"
@@ -21,18 +20,16 @@ uint32_t ShapeListPort(
         err = e;
         return 0;
     }
-    std::vector<ZebSerial> keys;
-    err = drv.ListKeys(keys);
-    const uint32_t n = uint32_t(keys.size());
-    const uint32_t size = 8 + 8 * n;
     uint8_t *out = static_cast<uint8_t *>(buffer);
+    // The identities go straight behind the list's 8-byte head, as many as fit.
+    std::size_t count = 0;
+    err = drv.ListKeys(length > 8 ? out + 8 : nullptr, length > 8 ? (length - 8) / 8 : 0, count);
+    const uint32_t n = uint32_t(count);
+    const uint32_t size = 8 + 8 * n;
     if (length > 8) {
         ZeStore32(out, 0);
         ZeStore16(out + 4, uint16_t(n));
         ZeStore16(out + 6, 0);
-        const uint32_t fit = length < size ? (length - 8) / 8 : n;
-        if (fit)
-            std::memcpy(out + 8, keys.data(), std::size_t(fit) * 8);
         if (length < size)
             err = ZEB_ERR_AREA_TOO_SMALL;
         else if (err == int(ZEB_ERR_NO_KEY))
@@ -139,7 +136,7 @@ using namespace ze;
 ZE_API uint32_t ZebListPort2(
     uint32_t handle, uint32_t flags, const char *port, void *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -176,7 +173,7 @@ ZE_API uint32_t ZebListPort2(
 ZE_API uint32_t ZebListBox2(uint32_t handle, uint32_t flags, const char *port, const ZebSerial *key,
     void *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;

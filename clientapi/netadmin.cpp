@@ -13,7 +13,7 @@ namespace {
 uint32_t QueryNet(NetQueryKind kind, uint32_t maxSub, uint32_t handle, uint32_t flags,
     uint32_t selector1, uint32_t selector2, void *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;

@@ -66,8 +66,10 @@ public:
     virtual int WriteConfig(const uint8_t in[16]) = 0;
     virtual int Name(std::string &out) = 0;
     virtual int Item(std::string &out) = 0;
-    // The keys on the selected port in their order; 8 when there are none.
-    virtual int ListKeys(std::vector<ZebSerial> &out) = 0;
+    // The keys on the selected port in their order: `count` is their number,
+    // the first `room` of them go to `out` (8 bytes each, as ZebSerial; `out`
+    // need not be aligned). 8 when there are none.
+    virtual int ListKeys(void *out, std::size_t room, std::size_t &count) = 0;
     // The extended-information value of a key on the port, 0 for none.
     virtual uint32_t KeyValue(const ZebSerial &id) = 0;
     // A key's block (sub-function 0x00, 0x10 or 0x20): 8 for a key not on

@@ -144,7 +144,7 @@ ZE_API uint32_t ZeOpenSubSystem(const char *clientName, const char *server)
 {
     if (ProcessEnded())
         return 0;
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;

@@ -439,7 +439,7 @@ using namespace ze;
 
 ZE_API uint32_t ZebQuerySystem2(uint32_t handle, uint32_t flags, void *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -453,7 +453,7 @@ ZE_API uint32_t ZebQuerySystem2(uint32_t handle, uint32_t flags, void *buffer, u
 
 ZE_API uint32_t ZebQueryStatus2(uint32_t handle, uint32_t flags, void *area, uint32_t size)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsProfile);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -488,7 +488,9 @@ ZE_API uint32_t ZebQueryStatus2(uint32_t handle, uint32_t flags, void *area, uin
 
 ZE_API uint32_t ZebQueryInfo2(uint32_t handle, uint32_t flags, void *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    // Sub-function 0x00 (the error text) reads the profile for its language.
+    ApiFrame frame(
+        kReadsSides | ((flags & ZEB_SUBFUNCTION_MASK) == 0x00 ? kReadsProfile : kReadsNothing));
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -509,7 +511,7 @@ ZE_API uint32_t ZebGetVersion2(void)
 
 ZE_API uint32_t ZebGetVersion3(uint32_t handle)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -533,7 +535,7 @@ ZE_API uint32_t ZebGetVersion3(uint32_t handle)
 
 ZE_API ZebBool ZebControlSystem2(uint32_t handle, uint32_t flags, void *data, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -550,7 +552,7 @@ ZE_API ZebBool ZebControlSystem2(uint32_t handle, uint32_t flags, void *data, ui
 
 ZE_API uint32_t ZebEnumServers2(uint32_t flags, void *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides | kReadsProfile);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;

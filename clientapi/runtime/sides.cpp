@@ -5,12 +5,23 @@
 #include "portdriver.h"
 #include "sim/simnet.h"
 #include "sim/simports.h"
+#include "sim/simstate.h"
 
 namespace ze {
 
 PortDriver &LocalPorts()
 {
     return zesim::LocalPorts();
+}
+
+void PrepareSides()
+{
+    zesim::Refresh();
+}
+
+void SidesCallEnded()
+{
+    zesim::CallEnded();
 }
 
 NetSide &Network()

@@ -43,7 +43,7 @@ bool RecordNames(const SubSystemRecord &rec, const std::string &name)
 // the call's error set.
 Server *CallServer(NetCall &c)
 {
-    World &w = Refresh();
+    World &w = Current();
     if (!w.network) {
         c.error = w.networkError;
         return nullptr;
@@ -80,7 +80,7 @@ class SimNetSide : public ze::NetSide {
 public:
     bool ServerList(bool addresses, bool zelan, std::string &list, int &error) override
     {
-        World &w = Refresh();
+        World &w = Current();
         list.clear();
         if (!w.network) {
             error = w.networkError;
@@ -102,7 +102,7 @@ public:
 
     int Open(const char *, const char *server, ze::ServerOpening &out) override
     {
-        World &w = Refresh();
+        World &w = Current();
         if (!w.network)
             return w.networkError;
         const Server *found = nullptr;

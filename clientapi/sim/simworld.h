@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "ze_records.h"
+
 namespace zesim {
 
 // Local port names go into the name record's 20-byte buffer, server port
@@ -54,6 +56,8 @@ struct Port {
     // (serial << 16 | prefix, index in keys), sorted: a key is found by its
     // identity in logarithmic time; of two keys with one identity the first.
     std::vector<std::pair<uint64_t, std::size_t>> keyIndex;
+    // The keys' identities in list order, as a list answers them.
+    std::vector<ZebSerial> keyList;
     int failSelect = 0, failClose = 0, failList = 0, failReadConfig = 0, failWriteConfig = 0,
         failName = 0, failItem = 0;
 };

@@ -11,6 +11,7 @@
 #include "netside.h"
 #include "sim/simnet.h"
 #include "sim/simports.h"
+#include "sim/simstate.h"
 #include "world.h"
 
 namespace {
@@ -151,9 +152,11 @@ TEST_F(NetSide, ServerLists)
     EXPECT_FALSE(Net().ServerList(false, false, list, error));
     EXPECT_EQ(error, 96);
     world_.Write("[World]\n");
+    zesim::Refresh(); // as a facade call does before it takes the locks
     EXPECT_TRUE(Net().ServerList(false, true, list, error));
     EXPECT_EQ(list, "");
     world_.Write("[World]\nnetwork = no\nnetwork_error = 99\n");
+    zesim::Refresh();
     EXPECT_FALSE(Net().ServerList(false, true, list, error));
     EXPECT_EQ(error, 99);
     Begin(alpha_, 0);
