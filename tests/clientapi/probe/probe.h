@@ -3,6 +3,8 @@
 #ifndef ZESYS_PROBE_H
 #define ZESYS_PROBE_H
 
+#include "common/scratch.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,24 +18,10 @@
 
 extern char **environ;
 
-class ProbeProfile {
+// A runtime profile file of the test's, removed with the object.
+class ProbeProfile : public testcommon::ScratchFile {
 public:
-    explicit ProbeProfile(const std::string &text)
-    {
-        char tmpl[] = "/tmp/zesys_profile_XXXXXX";
-        int fd = mkstemp(tmpl);
-        if (fd >= 0)
-            close(fd);
-        path_ = tmpl;
-        std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
-    }
-    ~ProbeProfile() { unlink(path_.c_str()); }
-    ProbeProfile(const ProbeProfile &) = delete;
-    ProbeProfile &operator=(const ProbeProfile &) = delete;
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
+    explicit ProbeProfile(const std::string &text) : ScratchFile("zesys_profile") { Write(text); }
 };
 
 // The helper's output lines. `env` entries "NAME=value" replace the

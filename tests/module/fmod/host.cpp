@@ -3,7 +3,7 @@
 // is set for the library before it is loaded.
 #include <vrn>
 
-#include "folder.h"
+#include "common/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ class Host : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(folder.path.empty());
+        ASSERT_FALSE(folder.path().empty());
         library = folder.Copy(FMOD_VRNMODULE, "libvrnmodule.so");
     }
     void AddLanguage(const std::string &code) { folder.Copy(Language(code), "vrn.l" + code); }
@@ -73,7 +73,7 @@ protected:
         return h != nullptr;
     }
 
-    TempFolder folder;
+    testcommon::ScratchFolder folder {"fmod"};
     std::string library;
     vrn::SharedLibrary module;
     vrn::MessageProvider provider = nullptr;
@@ -84,8 +84,8 @@ TEST_F(Host, GermanTextsThroughTheSearchUntilUnloaded)
     AddLanguage("De");
     AddLanguage("Fr");
     Load("de_DE.UTF-8");
-    EXPECT_TRUE(Loaded(folder.path + "/vrn.lDe"));
-    EXPECT_FALSE(Loaded(folder.path + "/vrn.lFr"));
+    EXPECT_TRUE(Loaded(folder.path() + "/vrn.lDe"));
+    EXPECT_FALSE(Loaded(folder.path() + "/vrn.lFr"));
     EXPECT_EQ(Provided(1131), kGerman1131);
     // The host's own registry answers first; only its misses reach the library.
     EXPECT_EQ(Searched(1131), kEnglish1131);
@@ -94,7 +94,7 @@ TEST_F(Host, GermanTextsThroughTheSearchUntilUnloaded)
 
     // Unloading releases the module object and with it the language module.
     Unload();
-    EXPECT_FALSE(Loaded(folder.path + "/vrn.lDe"));
+    EXPECT_FALSE(Loaded(folder.path() + "/vrn.lDe"));
     EXPECT_EQ(Searched(60002), "<none>");
 
     // Loaded again, the library starts afresh with the language of now.
@@ -134,15 +134,12 @@ TEST_F(Host, WithoutALanguageModuleTheBuiltInTextsStay)
 // working folder of the process that loads it.
 TEST_F(Host, IgnoresLanguageModulesInTheWorkingFolder)
 {
-    TempFolder work;
+    testcommon::ScratchFolder work {"fmod"};
     work.Copy(Language("De"), "vrn.lDe");
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(work.path.c_str()), 0);
+    testcommon::WorkingFolder cwd(work.path());
     Load("de_DE.UTF-8");
     EXPECT_EQ(Provided(1131), kEnglish1131);
-    EXPECT_FALSE(Loaded(work.path + "/vrn.lDe"));
-    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_FALSE(Loaded(work.path() + "/vrn.lDe"));
 }
 
 // Only the provider leaves the library: the foundation inside stays its own.
