@@ -1,6 +1,9 @@
 #include "process.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
+#include <sched.h>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -102,8 +105,8 @@ bool ForkedChild::Kill()
     return true;
 }
 
-ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args,
-    const std::vector<std::string> &env, bool withErrors)
+ProgramResult RunProgram(
+    const std::string &program, const std::vector<std::string> &args, const RunOptions &options)
 {
     ProgramResult result;
     int fds[2];
@@ -117,11 +120,15 @@ ProgramResult RunProgram(const std::string &program, const std::vector<std::stri
     }
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
-        if (withErrors)
+        if (options.withErrors)
             dup2(fds[1], STDERR_FILENO);
         close(fds[0]);
         close(fds[1]);
-        ApplyEnv(env);
+        if (options.ownIpcNamespace && unshare(CLONE_NEWIPC) != 0) {
+            std::perror("unshare");
+            _exit(126);
+        }
+        ApplyEnv(options.env);
         std::vector<char *> argv {const_cast<char *>(program.c_str())};
         for (const std::string &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
@@ -141,14 +148,35 @@ ProgramResult RunProgram(const std::string &program, const std::vector<std::stri
     return result;
 }
 
-ProgramResult RunThisProgram(const std::string &filter, const std::vector<std::string> &env)
+ProgramResult RunThisProgram(const std::string &filter, RunOptions options)
 {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
         return {};
     self[n] = '\0';
-    return RunProgram(self, {"--gtest_filter=" + filter}, env, true);
+    options.withErrors = true;
+    return RunProgram(self, {"--gtest_filter=" + filter}, options);
+}
+
+namespace {
+const char kFreshCase[] = "PARVEX_TEST_FRESH_CASE";
+}
+
+bool InFreshProcess(bool ownIpcNamespace)
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    const char *marker = std::getenv(kFreshCase);
+    if (marker && name == marker)
+        return true;
+    RunOptions options;
+    options.env = {std::string(kFreshCase) + "=" + name};
+    options.ownIpcNamespace = ownIpcNamespace;
+    const ProgramResult child = RunThisProgram(name, options);
+    EXPECT_EQ(child.status, 0) << "in a fresh process:\n" << child.out;
+    EXPECT_NE(child.out.find("[  PASSED  ] 1 test."), std::string::npos) << child.out;
+    return false;
 }
 
 } // namespace testcommon

@@ -50,14 +50,30 @@ struct ProgramResult {
     std::string out; // its standard output (and error output, when asked)
 };
 
-// Runs program with args to its end. env entries "NAME=value" set a variable,
-// "NAME" alone removes it; the rest of the environment is this process's.
-ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args,
-    const std::vector<std::string> &env = {}, bool withErrors = false);
+struct RunOptions {
+    // "NAME=value" sets a variable, "NAME" alone removes it; the rest of the
+    // environment is this process's.
+    std::vector<std::string> env;
+    bool withErrors = false;      // the error output joins the output
+    bool ownIpcNamespace = false; // a System V IPC namespace of its own
+};
 
-// Runs the cases of this test program that match filter in a fresh process,
-// with env as for RunProgram; the output holds both streams.
-ProgramResult RunThisProgram(const std::string &filter, const std::vector<std::string> &env = {});
+// Runs program with args to its end.
+ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args,
+    const RunOptions &options = {});
+
+// Runs the cases of this test program that match filter in a fresh process;
+// the output holds both streams.
+ProgramResult RunThisProgram(const std::string &filter, RunOptions options = {});
+
+// For a case that ends process-wide state for good (vrn::ShutDown, a library
+// that stays loaded, a segment left as garbage for the exit clean-up): true
+// in a fresh process of this program made for the case, where the case goes
+// on; in any other process it runs the case in such a fresh process (with an
+// IPC namespace of its own when asked), fails when that fails, and is false.
+//     if (!testcommon::InFreshProcess())
+//         return;
+bool InFreshProcess(bool ownIpcNamespace = false);
 
 } // namespace testcommon
 
