@@ -9,13 +9,13 @@ set -euo pipefail
 build=${1:-build}
 shift || true
 jobs=${JOBS:-$(nproc)}
-per_program=${WHOLE_PROGRAM_TIMEOUT:-300}
+per_program=${WHOLE_PROGRAM_TIMEOUT:-120}
 logs=$(mktemp -d "${TMPDIR:-/tmp}/whole-programs.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
 
-# One line per program: working folder, environment, then the command, each
-# field NUL-separated after a tab-separated count; taken from ctest's own
-# listing, so a new program is found without edits here.
+# One line per program: working folder, environment, then the command with
+# its launcher, separated by \x1f; taken from ctest's own listing, so that a
+# new program is found without edits here.
 (cd "$build" && ctest --show-only=json-v1) | python3 -c '
 import json, sys
 seen = set()

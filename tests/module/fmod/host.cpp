@@ -1,8 +1,10 @@
 // A host process that loads the vrnmodule library as a vrn::SharedLibrary and gets its texts through
-// the message search. Every test case runs in a process of its own, so LANG
-// is set for the library before it is loaded.
+// the message search. The library reads LANG when it is loaded and stays
+// loaded under its name once a case has loaded it, so every case runs in a
+// fresh process of its own.
 #include <vrn>
 
+#include "common/process.h"
 #include "common/scratch.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,8 @@ protected:
 
 TEST_F(Host, GermanTextsThroughTheSearchUntilUnloaded)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     AddLanguage("De");
     AddLanguage("Fr");
     Load("de_DE.UTF-8");
@@ -107,6 +111,8 @@ TEST_F(Host, GermanTextsThroughTheSearchUntilUnloaded)
 // The 10-byte German text across the buffer boundary; bytes past size stay.
 TEST_F(Host, ProviderCopiesOnlyWhatFits)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     AddLanguage("De");
     Load("de_DE.UTF-8");
     for (unsigned int size : {0u, 10u, 11u, 12u}) {
@@ -124,6 +130,8 @@ TEST_F(Host, ProviderCopiesOnlyWhatFits)
 
 TEST_F(Host, WithoutALanguageModuleTheBuiltInTextsStay)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     AddLanguage("De");
     Load("ja_JP.UTF-8");
     EXPECT_EQ(Provided(1131), kEnglish1131);
@@ -134,6 +142,8 @@ TEST_F(Host, WithoutALanguageModuleTheBuiltInTextsStay)
 // working folder of the process that loads it.
 TEST_F(Host, IgnoresLanguageModulesInTheWorkingFolder)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     testcommon::ScratchFolder work {"fmod"};
     work.Copy(Language("De"), "vrn.lDe");
     testcommon::WorkingFolder cwd(work.path());
@@ -145,6 +155,8 @@ TEST_F(Host, IgnoresLanguageModulesInTheWorkingFolder)
 // Only the provider leaves the library: the foundation inside stays its own.
 TEST_F(Host, ExportsOnlyTheProvider)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     Load("C");
     void *handle = Handle();
     ASSERT_NE(handle, nullptr);
