@@ -4,12 +4,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTreeView>
-#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "common/process.h"
 #include "expirationdate.h"
 #include "frmmain.h"
 #include "support.h"
@@ -333,25 +331,13 @@ TEST_F(ExpirationDateTest, TodayTomorrowYesterday)
 }
 
 // Away from UTC the date is midnight in local time: today and tomorrow still
-// count 1, yesterday 0. The foundation takes the zone once per process, so
-// the case runs again in a fresh process of its own with the zone set.
+// count 1, yesterday 0. The foundation fixes the local zone offset when it
+// first needs it, once per process: the case runs in a fresh process.
 TEST_F(ExpirationDateTest, LocalMidnightInAnotherZone)
 {
-    if (!std::getenv("PARVEX_ZONE_CASE")) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            setenv("PARVEX_ZONE_CASE", "1", 1);
-            setenv("TZ", "Asia/Tokyo", 1);
-            execl("/proc/self/exe", "/proc/self/exe",
-                "--gtest_filter=ExpirationDateTest.LocalMidnightInAnotherZone", (char *)nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (!testcommon::InFreshProcess())
         return;
-    }
+    setenv("TZ", "Asia/Tokyo", 1);
     tzset();
     QDate today = QDateTime::currentDateTime().date();
     int days = 0;
