@@ -12,7 +12,7 @@ namespace ze {
 
 uint32_t ShapeEnumPorts(PortDriver &drv, uint32_t flags, char *buffer, uint32_t length, int &err)
 {
-    switch (flags & 0xF0) {
+    switch (flags & ZEB_SUBFUNCTION_MASK) {
     case 0x00: {
         if (int e = drv.ListError()) {
             err = e;
@@ -116,7 +116,7 @@ uint32_t ShapeQueryPort(
     }
     uint8_t *out = static_cast<uint8_t *>(buffer);
     uint32_t r = 0;
-    switch (flags & 0xF0) {
+    switch (flags & ZEB_SUBFUNCTION_MASK) {
     case 0x00: {
         uint8_t config[16];
         if (int e = drv.ReadConfig(config)) {
@@ -142,7 +142,7 @@ uint32_t ShapeQueryPort(
         const uint32_t size = fixed + uint32_t(name.size()) + 1;
         if (length >= fixed) {
             std::memset(out, 0, fixed);
-            ZeStore32(out, flags & 0x90000u);
+            ZeStore32(out, flags & (ZEB_FLAG_OFFSETS | ZEB_FLAG_UNSUPPORTED));
             ZeStore32(out + 4, number);
         }
         if (length < size) {
@@ -190,7 +190,7 @@ bool ShapeSetPort(PortDriver &drv, uint32_t flags, const PortArg &port, const vo
         err = e;
         return false;
     }
-    if ((flags & 0xF0) != 0x00) {
+    if ((flags & ZEB_SUBFUNCTION_MASK) != 0x00) {
         err = ZEB_ERR_COMMAND;
     } else if (length > 16) {
         err = ZEB_ERR_INVALID_PARAM;
@@ -249,9 +249,10 @@ ZE_API uint32_t ZebEnumPorts2(uint32_t handle, uint32_t flags, char *buffer, uin
     if (!buffer && length) {
         SetCallError(ZEB_ERR_INVALID_PARAM);
     } else if (CallOnServer()) {
-        if ((f & 0xF0) == 0x10 && (!length || !std::memchr(buffer, 0, length)))
+        if ((f & ZEB_SUBFUNCTION_MASK) == 0x10 && (!length || !std::memchr(buffer, 0, length)))
             SetCallError(ZEB_ERR_INVALID_PORT);
-        else if ((f & 0xF0) != 0x10 || CheckStringLength(buffer, kMaxServerText) != 0) {
+        else if ((f & ZEB_SUBFUNCTION_MASK) != 0x10 ||
+            CheckStringLength(buffer, kMaxServerText) != 0) {
             NetCall c = BeginNetCall();
             r = Network().EnumPorts(c, buffer, length);
             EndNetCall(c);
@@ -318,7 +319,8 @@ ZE_API uint32_t ZebQueryPort2(
         SetShapeError(err);
     }
     // Also for a call a server accepted: its completion holds the address.
-    if ((f & 0xF0) == 0x10 && !(f & ZEB_FLAG_OFFSETS) && CallError() == 0 && r && r <= length)
+    if ((f & ZEB_SUBFUNCTION_MASK) == 0x10 && !(f & ZEB_FLAG_OFFSETS) && CallError() == 0 && r &&
+        r <= length)
         OffsetToAddress(static_cast<uint8_t *>(buffer), r);
     return EndCallLength(r);
 }

@@ -146,7 +146,7 @@ bool BeginHandleCall(uint32_t handle, uint32_t flags)
     c.subsystemFlags = record->subsystemFlags;
     // Only a slot this process really filled; the index itself is shared
     // and anyone can write it.
-    if (c.subsystemFlags & 2)
+    if (c.subsystemFlags & kSubsystemRemoteSlot)
         c.remoteSystem = LookUpRemoteSystem(record->remoteSlot);
     return CheckCallFlags(flags);
 }

@@ -235,6 +235,11 @@ void FreeRemoteSystems();
 
 // ----------------------------------------------------------- handle table
 
+// Bits of a subsystem record's flags: a server reached through this
+// process's remote slot, and a network subsystem.
+constexpr uint32_t kSubsystemRemoteSlot = 0x02;
+constexpr uint32_t kSubsystemNetwork = 0x80;
+
 // Subsystem record (44 bytes, shared layout; lies unaligned in the segment).
 struct __attribute__((packed)) SubSystemRecord {
     uint32_t subsystemFlags; // bits 0-2 type (1 local); 2 remote slot; 0x82 network
@@ -320,7 +325,7 @@ inline int32_t CallError()
 // flags), false for the local subsystem.
 inline bool CallOnServer()
 {
-    return (gctxCall.subsystemFlags & 0x82) != 0;
+    return (gctxCall.subsystemFlags & (kSubsystemRemoteSlot | kSubsystemNetwork)) != 0;
 }
 
 int32_t EndCallBool();

@@ -12,7 +12,7 @@ namespace ze {
 uint32_t ShapeListPort(
     PortDriver &drv, uint32_t flags, const PortArg &port, void *buffer, uint32_t length, int &err)
 {
-    if ((flags & 0xF0) != 0x00) {
+    if ((flags & ZEB_SUBFUNCTION_MASK) != 0x00) {
         err = ZEB_ERR_COMMAND;
         return 0;
     }
@@ -68,7 +68,7 @@ uint32_t ShapeListBox(PortDriver &drv, uint32_t flags, const PortArg &port, cons
         return 0;
     }
     uint8_t *out = static_cast<uint8_t *>(buffer);
-    const uint32_t sub = flags & 0xF0;
+    const uint32_t sub = flags & ZEB_SUBFUNCTION_MASK;
     uint32_t r = 0;
     uint32_t minimum = 0;
     switch (sub) {
@@ -202,7 +202,8 @@ ZE_API uint32_t ZebListBox2(uint32_t handle, uint32_t flags, const char *port, c
         std::memcpy(&id, key, sizeof id);
         // The caller's request goes along only for sub-function 0x20 and a
         // record of exactly 44 bytes.
-        const void *request = ((f & 0xF0) == 0x20 && length == 44) ? buffer : nullptr;
+        const void *request =
+            ((f & ZEB_SUBFUNCTION_MASK) == 0x20 && length == 44) ? buffer : nullptr;
         if (ServerNameOk(arg)) {
             NetCall c = BeginNetCall();
             r = Network().ListBox(c, arg, id, buffer, length, request);

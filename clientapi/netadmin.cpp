@@ -28,8 +28,8 @@ uint32_t QueryNet(NetQueryKind kind, uint32_t maxSub, uint32_t handle, uint32_t 
         SetCallError(ZEB_ERR_NOT_SUPPORTED);
         return EndCallLength(0);
     }
-    if (!(gctxCall.subsystemFlags & 2) || !(gctxCall.effectiveFlags & ZEB_FLAG_OFFSETS) ||
-        (length && !buffer)) {
+    if (!(gctxCall.subsystemFlags & kSubsystemRemoteSlot) ||
+        !(gctxCall.effectiveFlags & ZEB_FLAG_OFFSETS) || (length && !buffer)) {
         SetCallError(ZEB_ERR_INVALID_PARAM);
         return EndCallLength(0);
     }

@@ -92,7 +92,7 @@ uint32_t OpenServer(const char *client, const char *server, int &error)
     }
     SubSystemRecord rec;
     std::memset(&rec, 0, sizeof rec);
-    rec.subsystemFlags = 2; // exactly 2: a server reached through its remote slot
+    rec.subsystemFlags = kSubsystemRemoteSlot; // exactly: a server reached through its slot
     rec.optionBits = found.optionBits;
     rec.defaultFlags = found.defaultFlags;
     rec.remoteSlot = slot;

@@ -25,6 +25,13 @@ constexpr uint32_t kServerRecordBytes = 2 + kRemoteRecordBytes + 2;
 constexpr std::size_t kMaxVersionText = 200;
 constexpr uint16_t kStatusWord = 0x03D0;
 
+// ZebQueryInfo2's flag bits: the driver's record or text, the server's, and
+// the version as text whatever the sub-function.
+constexpr uint32_t kInfoDriver = 0x01;
+constexpr uint32_t kInfoServer = 0x02;
+constexpr uint32_t kInfoBoth = kInfoDriver | kInfoServer;
+constexpr uint32_t kInfoText = 0x08;
+
 const ZebVersion kRuntimeVersion = {6, 40, 2402, 500, 2016, 12, 22, 0};
 
 // The version text: an optional prefix (by kind), the numbers, and with
@@ -89,7 +96,7 @@ uint32_t QuerySystemLocalOrServer(uint32_t flags, uint8_t *out, uint32_t length)
         if (optionBits & 4)
             word |= 0x800000;
         ZeStore32(out, word);
-        if (gctxCall.subsystemFlags & 2) {
+        if (gctxCall.subsystemFlags & kSubsystemRemoteSlot) {
             NetCall c = BeginNetCall();
             const uint32_t r = Network().QuerySystem(c, out, length);
             EndNetCall(c);
@@ -100,7 +107,7 @@ uint32_t QuerySystemLocalOrServer(uint32_t flags, uint8_t *out, uint32_t length)
         return size;
     }
     case 0x10: {
-        const bool server = subsystemFlags == 2;
+        const bool server = subsystemFlags == kSubsystemRemoteSlot;
         const uint32_t need = server ? kServerRecordBytes : 4;
         if (length < need) {
             SetCallError(ZEB_ERR_AREA_TOO_SMALL);
@@ -130,7 +137,7 @@ uint32_t QuerySystemLocalOrServer(uint32_t flags, uint8_t *out, uint32_t length)
     }
     case 0x20: {
         std::string address;
-        if (subsystemFlags == 2) {
+        if (subsystemFlags == kSubsystemRemoteSlot) {
             NetCall c = BeginNetCall();
             const bool ok = Network().QueryAddress(c, address);
             EndNetCall(c);
@@ -187,7 +194,7 @@ uint32_t QueryInfo(uint32_t handle, uint32_t flags, void *buffer, uint32_t lengt
     uint32_t recordBytes = 0;
     if (handle == 0) {
         ResetCallContext();
-        if ((flags & 0x30) == 0 || (flags & 2)) {
+        if ((flags & 0x30) == 0 || (flags & kInfoServer)) {
             SetCallError(ZEB_ERR_INVALID_PARAM);
             return 0;
         }
@@ -201,14 +208,14 @@ uint32_t QueryInfo(uint32_t handle, uint32_t flags, void *buffer, uint32_t lengt
             return 0;
         const bool versions = sub == 0x10 || sub == 0x20 || sub == 0x30;
         if (!CallOnServer()) {
-            if (versions && (flags & 3) == 2)
+            if (versions && (flags & kInfoBoth) == kInfoServer)
                 return 0; // server record only: none here
             driver = kRuntimeVersion;
         } else if (versions) {
             // Both records are asked for; the caller's bits pick from them.
             uint8_t both[32] = {};
             NetCall c = BeginNetCall();
-            c.flags = 0x13;
+            c.flags = 0x10 | kInfoBoth;
             const bool got = Network().QueryInfo(c, both);
             EndNetCall(c);
             if (!got || CallError() != 0)
@@ -238,19 +245,20 @@ uint32_t QueryInfo(uint32_t handle, uint32_t flags, void *buffer, uint32_t lengt
         return CopyAnswer(buffer, length, text, uint32_t(std::strlen(text)) + 1, true);
     }
 
-    if (sub == 0x20 || sub == 0x30 || (flags & 8)) {
+    if (sub == 0x20 || sub == 0x30 || (flags & kInfoText)) {
         std::string text;
         char piece[128];
-        if ((flags & 1) || (flags & 3) == 0) {
+        if ((flags & kInfoDriver) || (flags & kInfoBoth) == 0) {
             uint32_t n = FormatVersionText(0, driver, piece, sizeof piece, true);
             if (n && n <= kMaxVersionText)
                 text = piece;
         }
-        if ((flags & 2) && handle != 1 && (server.major || server.minor)) {
+        if ((flags & kInfoServer) && handle != ZEB_LOCAL_SUBSYSTEM &&
+            (server.major || server.minor)) {
             uint32_t n = FormatVersionText(0, server, piece, sizeof piece, true);
-            const std::size_t add = n + ((flags & 1) ? 1 : 0);
+            const std::size_t add = n + ((flags & kInfoDriver) ? 1 : 0);
             if (n && text.size() + add <= kMaxVersionText) {
-                if (flags & 1)
+                if (flags & kInfoDriver)
                     text += '|';
                 text += piece;
             }
@@ -263,10 +271,10 @@ uint32_t QueryInfo(uint32_t handle, uint32_t flags, void *buffer, uint32_t lengt
     }
 
     // Sub-function 0x10: the records as binary data.
-    if (!(flags & 2)) {
+    if (!(flags & kInfoServer)) {
         std::memcpy(records, &driver, 16);
         recordBytes = 16;
-    } else if (flags & 1) {
+    } else if (flags & kInfoDriver) {
         std::memcpy(records, &driver, 16);
         recordBytes = 16;
         if (server.major) {
