@@ -70,31 +70,21 @@ void ProfilingImpl::ReadValues(StringBase<char> &out)
     ReadValues(out, '\n');
 }
 
-void ProfilingImpl::ReadIntList(const StringBase<char> &key, IntList &out)
-{
-    out.clear();
-    for (uint64_t i = 1;; ++i) {
-        StringBase<char> item(key);
-        item += static_cast<unsigned long long>(i);
-        if (!ValueExists(item))
-            break;
-        out.push_back(ReadInt(item));
-    }
-}
-
-void ProfilingImpl::ReadUIntList(const StringBase<char> &key, UIntList &out)
-{
-    out.clear();
-    for (uint64_t i = 1;; ++i) {
-        StringBase<char> item(key);
-        item += static_cast<unsigned long long>(i);
-        if (!ValueExists(item))
-            break;
-        out.push_back(ReadUInt(item));
-    }
-}
-
 namespace {
+
+// The values of the numbered keys key1, key2, ... up to the first missing one.
+template<class List, class ReadOne>
+void ReadNumbered(ProfilingImpl &profile, const StringBase<char> &key, List &out, ReadOne readOne)
+{
+    out.clear();
+    for (uint64_t i = 1;; ++i) {
+        StringBase<char> item(key);
+        item += static_cast<unsigned long long>(i);
+        if (!profile.ValueExists(item))
+            break;
+        out.push_back(readOne(item));
+    }
+}
 
 // Numbered keys key1, key2, ... for the list, then the stale ones behind it removed.
 template<class List, class WriteOne>
@@ -117,6 +107,16 @@ void WriteNumbered(
 }
 
 } // namespace
+
+void ProfilingImpl::ReadIntList(const StringBase<char> &key, IntList &out)
+{
+    ReadNumbered(*this, key, out, [this](const StringBase<char> &k) { return ReadInt(k); });
+}
+
+void ProfilingImpl::ReadUIntList(const StringBase<char> &key, UIntList &out)
+{
+    ReadNumbered(*this, key, out, [this](const StringBase<char> &k) { return ReadUInt(k); });
+}
 
 void ProfilingImpl::WriteIntList(const StringBase<char> &key, const IntList &list)
 {
@@ -231,39 +231,58 @@ bool ProfilingIni::ReadFile(StringBase<char> &out)
     out.clear();
     fileUnread = false;
     unreadError = 0;
-    try {
-        File file(path);
-        if (path.IsFile())
-            file.Open(FileFlagRead);
-        else
-            file.Create(FileFlagRead | FileFlagWrite);
-        const unsigned long size = file.GetSize();
-        if (size == 0) {
-            file.Close();
+    if (path.empty())
+        return false;
+    // Without blocking: a FIFO or a device is looked at, never waited on.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        const int error = errno;
+        if (error == ENOENT) {
+            // A missing profile is created empty (never emptied, should one
+            // appear meanwhile).
+            FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
             return false;
         }
-        if (size > MaxFileSize) {
-            file.Close();
-            fileUnread = true;
-            unreadError = EFBIG;
-            return false;
-        }
-        StringBase<char> bytes;
-        bytes.resize(size);
-        file.Read(&bytes[0], size, true);
-        file.Close();
-        out = DecodeText(bytes);
-        return true;
-    } catch (const FileException &e) {
-        unreadError = static_cast<int>(e.systemError);
-    } catch (const Exception &) {
+        // Something that exists but could not be read must not be replaced later.
+        struct stat st;
+        fileUnread = ::stat(path.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_size == 0);
+        unreadError = error;
+        return false;
     }
-    // Something that exists but could not be read must not be replaced later.
     struct stat st;
-    if (!path.empty() && ::stat(path.c_str(), &st) == 0 &&
-        !(S_ISREG(st.st_mode) && st.st_size == 0))
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         fileUnread = true;
-    return false;
+        unreadError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (st.st_size == 0)
+        return false;
+    if (static_cast<unsigned long long>(st.st_size) > MaxFileSize) {
+        fileUnread = true;
+        unreadError = EFBIG;
+        return false;
+    }
+    StringBase<char> bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.Get(), &bytes[got], bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fileUnread = true;
+            unreadError = n < 0 ? errno : EIO;
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    if (!DecodeFileText(bytes, out)) {
+        // A saved profile would no longer hold the user's bytes.
+        fileUnread = true;
+        unreadError = EILSEQ;
+        throw MakeFileException(1009, path, EILSEQ);
+    }
+    return true;
 }
 
 bool ProfilingIni::WriteFile(const StringBase<char> &text)
@@ -271,99 +290,12 @@ bool ProfilingIni::WriteFile(const StringBase<char> &text)
     if (!path.empty()) {
         if (fileUnread)
             throw MakeFileException(1009, path, unreadError);
-        ReplaceFile(path, text);
+        vrn::ReplaceFile(path, text.data(), text.size());
         return true;
     }
     if (!topics.empty())
         throw FileException(1016);
     return true;
-}
-
-void ProfilingIni::ReplaceFile(const FileString &target, const StringBase<char> &text)
-{
-    FileString dest(target);
-    // A symbolic link stays; the file it names is replaced.
-    struct stat st;
-    if (::lstat(dest.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(dest.c_str(), resolved))
-            dest = resolved;
-    }
-    const bool exists = ::stat(dest.c_str(), &st) == 0;
-    auto writeInPlace = [&]() {
-        File file(dest);
-        file.Open(FileFlagWrite | FileFlagTruncate);
-        if (!text.empty())
-            file.Write(text.data(), text.size());
-        file.Discard();
-    };
-    if (exists && !S_ISREG(st.st_mode)) {
-        // A device is written in place.
-        writeInPlace();
-        return;
-    }
-
-    // The new text goes into a file of its own beside the profile and replaces it
-    // only when it is complete: a failure never leaves a half-written profile.
-    StringBase<char> temporary(dest);
-    temporary += ".XXXXXX";
-    const int fd = ::mkstemp(&temporary[0]);
-    if (fd < 0) {
-        const int error = errno;
-        // A profile that may be written in a folder that may not: in place, as
-        // it always could be.
-        if (exists && (error == EACCES || error == EPERM) && ::access(dest.c_str(), W_OK) == 0) {
-            writeInPlace();
-            return;
-        }
-        throw MakeFileException(1006, dest, error);
-    }
-    // The new file gets the old one's rights and owner, a new profile those of a
-    // file created as usual.
-    mode_t mode = 0;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0 ||
-        (exists && ::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0)) {
-        // Saved all the same, with the private rights mkstemp gave.
-    }
-    ::close(fd);
-    try {
-        File file(temporary);
-        file.Open(FileFlagWrite | FileFlagTruncate);
-        if (!text.empty())
-            file.Write(text.data(), text.size());
-        file.Flush();
-        file.Discard();
-        // A flush that failed quietly must not pass for a complete profile.
-        struct stat written;
-        if (::stat(temporary.c_str(), &written) != 0 ||
-            static_cast<std::size_t>(written.st_size) != text.size())
-            throw MakeFileException(1010, temporary, errno);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    if (::rename(temporary.c_str(), dest.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw MakeFileException(1007, dest, error);
-    }
-    // The rename itself reaches the disk with the folder.
-    FileString folder(dest);
-    const std::size_t slash = folder.find_last_of('/');
-    folder.erase(slash == std::string::npos || slash == 0 ? 1 : slash);
-    const int dir =
-        ::open(slash == std::string::npos ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 void ProfilingIni::Load(const FileString &file)
@@ -373,21 +305,39 @@ void ProfilingIni::Load(const FileString &file)
     Parse();
 }
 
+namespace {
+
+// A product or profile name names one entry inside its folder, never a
+// path: "/", NUL, "." and ".." would reach elsewhere.
+void CheckPathName(const StringBase<char> &name)
+{
+    if (name.find_first_of(StringBase<char>("/\0", 2)) != std::string::npos || name == "." ||
+        name == "..")
+        throw MakeFileException(1016, FileString(name.substr(0, name.find('\0'))), EINVAL);
+}
+
+} // namespace
+
 void ProfilingIni::SetProductFolder(const StringBase<char> &product)
 {
     if (!pathBuilding)
         return;
+    CheckPathName(product);
     // Tests point the root elsewhere; the system's root is the default.
     const char *root = std::getenv("VRN_PROFILE_ROOT");
-    path = root && *root ? root : kProfileRoot;
-    path += product;
+    productFolder = root && *root ? root : kProfileRoot;
+    productFolder += product;
+    path = productFolder;
 }
 
 void ProfilingIni::SetProfileName(const StringBase<char> &name)
 {
     if (!pathBuilding)
         return;
-    FileString file(path);
+    CheckPathName(name);
+    // Every profile name is joined onto the product folder, not onto the
+    // previous profile.
+    FileString file(productFolder);
     file.Append(name);
     file += ".ini";
     Load(file);
@@ -429,16 +379,12 @@ void ProfilingIni::CheckLine(
 void ProfilingIni::ReadString(const StringBase<char> &key, StringBase<char> &out)
 {
     SelectDefaultTopic();
-    StringBase<char> text;
-    if (topicExists) {
-        const TopicMap::const_iterator t = topics.find(currentTopic);
-        if (t != topics.end()) {
-            const ValueMap::const_iterator v = t->second.find(key);
-            if (v != t->second.end())
-                ValueText(v->second, text);
-        }
+    if (currentValues) {
+        const ValueMap::const_iterator v = currentValues->find(key);
+        if (v != currentValues->end() && ValueText(v->second, out))
+            return;
     }
-    out = text;
+    out.clear();
 }
 
 void ProfilingIni::SetValue(const StringBase<char> &key, const StringBase<char> &value, bool raw)
@@ -446,19 +392,28 @@ void ProfilingIni::SetValue(const StringBase<char> &key, const StringBase<char> 
     const bool comment = raw || (!key.empty() && key[0] == ';');
     CheckLine(key, value, comment);
     SelectDefaultTopic();
-    // Also when the flag is stale after a Load: a topic missing from the order
-    // would never be written.
-    if (!topics.count(currentTopic))
+    if (!currentValues) {
+        CheckTopicName(currentTopic);
         AppendTopicName(currentTopic);
-    topicExists = true;
+        currentValues = &topics[currentTopic];
+        topicExists = true;
+    }
     modified = true;
-    if (!ValueExists(key))
+    StringBase<char> stored;
+    if (comment) {
+        stored = value;
+    } else {
+        stored.reserve(value.size() + 1);
+        stored += '=';
+        stored += value;
+    }
+    const ValueMap::iterator v = currentValues->find(key);
+    if (v == currentValues->end()) {
         topicLines[currentTopic].push_back(key);
-    ValueMap &values = topics[currentTopic];
-    if (comment)
-        values[key] = value;
-    else
-        values[key] = "=" + value;
+        currentValues->emplace(key, std::move(stored));
+    } else {
+        v->second = std::move(stored);
+    }
 }
 
 void ProfilingIni::WriteString(const StringBase<char> &key, const StringBase<char> &value)
@@ -469,8 +424,7 @@ void ProfilingIni::WriteString(const StringBase<char> &key, const StringBase<cha
 bool ProfilingIni::ValueExists(const StringBase<char> &key)
 {
     SelectDefaultTopic();
-    const TopicMap::const_iterator t = topics.find(currentTopic);
-    return t != topics.end() && t->second.count(key) != 0;
+    return currentValues && currentValues->count(key) != 0;
 }
 
 std::size_t ProfilingIni::DeleteValue(const StringBase<char> &key)
@@ -482,7 +436,7 @@ std::size_t ProfilingIni::DeleteValue(const StringBase<char> &key)
     const LineMap::iterator l = topicLines.find(currentTopic);
     if (l != topicLines.end())
         EraseLines(l->second, key);
-    const std::size_t erased = topics[currentTopic].erase(key);
+    const std::size_t erased = currentValues->erase(key);
     modified = true;
     return erased;
 }
@@ -491,21 +445,18 @@ void ProfilingIni::ReadValues(StringBase<char> &out, char separator)
 {
     SelectDefaultTopic();
     out.clear();
-    if (!topicExists)
+    if (!currentValues)
         return;
     const LineMap::const_iterator l = topicLines.find(currentTopic);
-    const TopicMap::const_iterator t = topics.find(currentTopic);
     if (l == topicLines.end())
         return;
     for (const StringBase<char> &key : l->second) {
         if (key.empty() || key[0] == ';')
             continue;
         out += key;
-        if (t != topics.end()) {
-            const ValueMap::const_iterator v = t->second.find(key);
-            if (v != t->second.end())
-                out += v->second;
-        }
+        const ValueMap::const_iterator v = currentValues->find(key);
+        if (v != currentValues->end())
+            out += v->second;
         out += separator;
     }
     if (!out.empty())
@@ -516,19 +467,16 @@ void ProfilingIni::ReadValueList(TextList &out)
 {
     out.clear();
     SelectDefaultTopic();
-    if (!topicExists)
+    if (!currentValues)
         return;
     const LineMap::const_iterator l = topicLines.find(currentTopic);
-    const TopicMap::const_iterator t = topics.find(currentTopic);
     if (l == topicLines.end())
         return;
     for (const StringBase<char> &key : l->second) {
         StringBase<char> entry(key);
-        if (t != topics.end()) {
-            const ValueMap::const_iterator v = t->second.find(key);
-            if (v != t->second.end())
-                entry += v->second;
-        }
+        const ValueMap::const_iterator v = currentValues->find(key);
+        if (v != currentValues->end())
+            entry += v->second;
         out.push_back(entry);
     }
 }
@@ -546,6 +494,8 @@ void ProfilingIni::WriteValues(const StringBase<char> &text, char separator)
     }
     SelectDefaultTopic();
     const StringBase<char> name(currentTopic);
+    if (!pairs.empty())
+        CheckTopicName(name);
     DeleteTopic();
     SetTopic(name);
     modified = true;
@@ -571,6 +521,8 @@ void ProfilingIni::WriteValueList(const TextList &list)
         pairs.push_back(std::make_pair(name, value));
     }
     SelectDefaultTopic();
+    if (!pairs.empty() && !currentValues)
+        CheckTopicName(currentTopic);
     modified = true;
     for (const auto &p : pairs)
         WriteString(p.first, p.second);

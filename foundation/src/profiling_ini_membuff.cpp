@@ -48,6 +48,7 @@ void ProfilingIniMemBuff::WriteValues(const StringBase<char> &text, char separat
     if ((!text.empty() && text[0] == '[') || currentTopic.empty()) {
         buffer = text;
     } else {
+        CheckTopicName(currentTopic);
         // Changes not yet in the buffer go there first: the parse below would
         // drop them.
         Save();

@@ -43,10 +43,11 @@ void AppendUtf8(StringBase<char> &out, uint32_t c)
 
 // UTF-16 in 2-byte units (a trailing odd byte ignored) as UTF-8. Surrogate pairs
 // give one character; a lone surrogate becomes U+FFFD, so one bad unit never
-// spoils the rest of the text.
-StringBase<char> Utf16ToUtf8(const unsigned char *p, std::size_t n, bool lowFirst)
+// spoils the rest of the text, or, when strict, makes the conversion fail.
+bool Utf16ToUtf8(
+    const unsigned char *p, std::size_t n, bool lowFirst, bool strict, StringBase<char> &out)
 {
-    StringBase<char> out;
+    out.clear();
     out.reserve(n);
     const std::size_t units = n / 2;
     auto unit = [&](std::size_t i) -> uint32_t {
@@ -62,11 +63,49 @@ StringBase<char> Utf16ToUtf8(const unsigned char *p, std::size_t n, bool lowFirs
                 ++i;
             }
         }
-        if (c >= 0xD800 && c <= 0xDFFF)
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (strict)
+                return false;
             c = 0xFFFD;
+        }
         AppendUtf8(out, c);
     }
-    return out;
+    return true;
+}
+
+// The byte order of UTF-16 text and where it starts; false for UTF-8.
+bool FindUtf16(const StringBase<char> &bytes, bool &lowFirst, std::size_t &start)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::size_t n = bytes.size();
+    start = 0;
+    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+        lowFirst = p[0] == 0xFF;
+        start = 2;
+        return true;
+    }
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return false;
+    if (n >= 2 && (p[0] == 0) != (p[1] == 0)) {
+        lowFirst = p[1] == 0;
+        return true;
+    }
+    return false;
+}
+
+// UTF-8 text without its byte order mark, or UTF-16 converted.
+bool Decode(StringBase<char> &bytes, StringBase<char> &out, bool strict)
+{
+    bool lowFirst;
+    std::size_t start;
+    if (FindUtf16(bytes, lowFirst, start))
+        return Utf16ToUtf8(reinterpret_cast<const unsigned char *>(bytes.data()) + start,
+            bytes.size() - start, lowFirst, strict, out);
+    const bool mark = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    out = std::move(bytes);
+    if (mark)
+        out.erase(0, 3);
+    return true;
 }
 
 } // namespace
@@ -75,10 +114,15 @@ StringBase<char> Utf16ToUtf8(const unsigned char *p, std::size_t n, bool lowFirs
 
 int CompareTopicNames(const StringBase<char> &a, const StringBase<char> &b)
 {
+    // The locale's upper-case table, as toupper reads it, fetched once.
+    const int32_t *upper = *__ctype_toupper_loc();
+    const unsigned char *pa = reinterpret_cast<const unsigned char *>(a.data());
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(b.data());
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const int ca = std::toupper(static_cast<unsigned char>(a[i]));
-        const int cb = std::toupper(static_cast<unsigned char>(b[i]));
+        if (pa[i] == pb[i])
+            continue;
+        const int32_t ca = upper[pa[i]], cb = upper[pb[i]];
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -100,21 +144,14 @@ bool KeyLess::operator()(const StringBase<char> &a, const StringBase<char> &b) c
 
 StringBase<char> ProfilingIni::DecodeText(const StringBase<char> &bytes)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const std::size_t n = bytes.size();
-    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-        return bytes.substr(3);
-    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE)
-        return Utf16ToUtf8(p + 2, n - 2, true);
-    if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF)
-        return Utf16ToUtf8(p + 2, n - 2, false);
-    if (n < 2)
-        return bytes;
-    if (p[0] != 0 && p[1] == 0)
-        return Utf16ToUtf8(p, n, true);
-    if (p[0] == 0 && p[1] != 0)
-        return Utf16ToUtf8(p, n, false);
-    return bytes;
+    StringBase<char> copy(bytes), out;
+    Decode(copy, out, false);
+    return out;
+}
+
+bool ProfilingIni::DecodeFileText(StringBase<char> &bytes, StringBase<char> &out)
+{
+    return Decode(bytes, out, true);
 }
 
 void ProfilingIni::Parse()
@@ -124,63 +161,91 @@ void ProfilingIni::Parse()
     topicLines.clear();
     looseLines.clear();
     StringBase<char> text;
-    if (!ReadFile(text)) {
-        ReattachViews();
+    bool read;
+    try {
+        read = ReadFile(text);
+    } catch (...) {
+        ParseDone();
+        throw;
+    }
+    if (!read) {
+        ParseDone();
         return;
     }
 
     StringBase<char> name;
     TextList lines;
+    // The lines read while no named header is open: lines of no topic unless
+    // a named header follows.
     TextList rawLines;
     ValueMap values;
     auto commit = [&]() {
-        // A repeated header (in any letter case) keeps its first place.
-        if (!topics.count(name))
+        // A repeated header (in any letter case) keeps its first place and
+        // takes the lines of its last block.
+        const TopicMap::iterator t = topics.find(name);
+        if (t == topics.end()) {
             topicOrder.push_back(name);
-        topicLines[name] = lines;
-        topics[name] = values;
+            topics.emplace(name, std::move(values));
+        } else {
+            t->second = std::move(values);
+        }
+        topicLines[name] = std::move(lines);
         lines.clear();
         rawLines.clear();
         values.clear();
     };
 
+    const char *p = text.data();
+    const std::size_t size = text.size();
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\n\r", pos);
-        if (end == std::string::npos)
-            end = text.size();
+    while (pos < size) {
+        std::size_t end = pos;
+        while (end < size && p[end] != '\n' && p[end] != '\r')
+            ++end;
         std::size_t first = pos, last = end;
         pos = end + 1;
-        while (first < last && (text[first] == ' ' || text[first] == '\t'))
+        while (first < last && (p[first] == ' ' || p[first] == '\t'))
             ++first;
-        while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
+        while (last > first && (p[last - 1] == ' ' || p[last - 1] == '\t'))
             --last;
         if (first == last)
             continue;
-        const StringBase<char> line(text, first, last - first);
+        const char *line = p + first;
+        const std::size_t length = last - first;
         if (line[0] == '[') {
             if (!name.empty())
                 commit();
-            const std::size_t close = line.find(']');
-            name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            const void *close = std::memchr(line, ']', length);
+            name.assign(line + 1, close ? static_cast<const char *>(close) - line - 1 : length - 1);
             continue;
         }
-        std::size_t eq = line.find('=');
-        const std::size_t quote = line.find('"');
-        if (quote < eq)
-            eq = std::string::npos;
-        const StringBase<char> key = line.substr(0, eq);
-        values[key] =
-            eq == std::string::npos ? StringBase<char>() : StringBase<char>(line.substr(eq));
+        const void *at = std::memchr(line, '=', length);
+        std::size_t eq = at ? static_cast<const char *>(at) - line : length;
+        if (std::memchr(line, '"', eq))
+            eq = length;
+        StringBase<char> key(line, eq);
+        StringBase<char> value(line + eq, length - eq);
+        if (name.empty())
+            rawLines.emplace_back(line, length);
         lines.push_back(key);
-        rawLines.push_back(line);
+        // A later line of the same key (by KeyLess) replaces the value only.
+        const auto slot = values.try_emplace(std::move(key), std::move(value));
+        if (!slot.second)
+            slot.first->second = std::move(value);
     }
     if (!name.empty() && !lines.empty())
         commit();
     else
-        looseLines = rawLines;
+        looseLines = std::move(rawLines);
     modified = false;
+    ParseDone();
+}
+
+void ProfilingIni::ParseDone()
+{
     ReattachViews();
+    // The current topic may have come or gone with the new text.
+    FindCurrentTopic();
 }
 
 void ProfilingIni::BuildText(StringBase<char> &out) const

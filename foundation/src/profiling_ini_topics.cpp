@@ -58,9 +58,9 @@ void Topic::WriteSecure(const StringBase<char> &key, const StringBase<char> &val
 {
     if (!codec)
         throw Exception(2000, "Secure value %1 cannot be stored without a codec", key);
+    // The codec sees the value's own bytes: padding would put NUL into the
+    // stored line, which is refused.
     StringBase<char> copy(value);
-    while (copy.size() < 8)
-        copy += '\0';
     codec->Encode(key, copy);
     Write(key + "Secure", copy);
 }
@@ -80,10 +80,26 @@ bool ProfilingIni::TopicExists()
     return topics.count(currentTopic) != 0;
 }
 
+void ProfilingIni::FindCurrentTopic()
+{
+    const TopicMap::iterator t = topics.find(currentTopic);
+    currentValues = t == topics.end() ? nullptr : &t->second;
+    topicExists = currentValues != nullptr;
+}
+
+void ProfilingIni::CheckTopicName(const StringBase<char> &name)
+{
+    if (name.find_first_of(StringBase<char>("]\r\n\0", 4)) != std::string::npos)
+        throw Exception(1146, name);
+}
+
 bool ProfilingIni::SetTopic(const StringBase<char> &name)
 {
-    currentTopic = name.empty() ? StringBase<char>(ini::DefaultTopic) : name;
-    topicExists = topics.count(currentTopic) != 0;
+    if (name.empty())
+        currentTopic = ini::DefaultTopic;
+    else
+        currentTopic = name;
+    FindCurrentTopic();
     return topicExists;
 }
 
@@ -91,7 +107,7 @@ bool ProfilingIni::OpenSubTopic(const StringBase<char> &name)
 {
     currentTopic += SubTopicSeparator;
     currentTopic += name;
-    topicExists = topics.count(currentTopic) != 0;
+    FindCurrentTopic();
     return topicExists;
 }
 
@@ -101,7 +117,7 @@ void ProfilingIni::CloseSubTopic()
     if (at == std::string::npos)
         return;
     currentTopic.erase(at);
-    topicExists = topics.count(currentTopic) != 0;
+    FindCurrentTopic();
 }
 
 const StringBase<char> &ProfilingIni::GetTopic()
@@ -183,6 +199,7 @@ bool ProfilingIni::RemoveTopic(const StringBase<char> &name)
     topics.erase(t);
     if (l != topicLines.end())
         topicLines.erase(l);
+    FindCurrentTopic();
     return true;
 }
 
@@ -196,14 +213,17 @@ void ProfilingIni::DeleteTopic()
         if (name.compare(0, prefix.size(), prefix) == 0)
             RemoveTopic(name);
     currentTopic.clear();
+    FindCurrentTopic();
     modified = true;
 }
 
 Topic *ProfilingIni::OpenTopic(const StringBase<char> &name)
 {
     if (!topics.count(name)) {
+        CheckTopicName(name);
         AppendTopicName(name);
         topics[name];
+        FindCurrentTopic();
     }
     TopicIni *view = new TopicIni(this, &topics[name], &topicLines[name], name);
     view->codec = codec;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // A file profile whose "file" is a text: Parse reads it, Save writes into it.
 class TextIni : public vrn::ProfilingIni {
@@ -50,6 +52,27 @@ template<class F> int64_t ThrownNumber(F f)
         return e.GetCode();
     }
     return 0;
+}
+
+// Runs body in a child process (a privilege drop or a hang must not reach the
+// test program) and returns its exit code: body's result, or -1 when the
+// child did not end normally (an alarm of ten seconds ends one that hangs).
+template<class F> int InChild(F body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 #endif
