@@ -462,22 +462,6 @@ TEST(IniText, WrittenTextReadsBackTheSame)
         const unsigned length = next() % 48;
         for (unsigned i = 0; i < length; ++i)
             text += alphabet[next() % (sizeof alphabet - 1)];
-        TextIni first(text);
-        const std::string written = first.Text();
-        TextIni second(written);
-        ASSERT_EQ(second.Text(), TextIni(second.Text()).Text()) << text;
-        for (const auto &topic : first.topicLines) {
-            // An empty topic written last is not read back; it held nothing.
-            if (topic.second.empty())
-                continue;
-            ASSERT_TRUE(second.SetTopic(topic.first)) << text;
-            first.SetTopic(topic.first);
-            for (const auto &value : first.topics[topic.first])
-                ASSERT_EQ(Read(first, value.first), Read(second, value.first)) << text;
-            vrn::TextList a, b;
-            first.ReadValueList(a);
-            second.ReadValueList(b);
-            ASSERT_EQ(a.size(), b.size()) << text;
-        }
+        ASSERT_EQ(RoundTripDifference(text), "") << text;
     }
 }

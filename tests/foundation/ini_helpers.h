@@ -1,40 +1,15 @@
-// Shared pieces of the INI profile tests: a profile over a text in memory and
-// the text a profile would write.
+// Shared pieces of the INI profile tests: reading a value, the number an
+// exception carries, a child process.
 #ifndef INI_HELPERS_H
 #define INI_HELPERS_H
 
-#include <vrn>
+#include "ini_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-// A file profile whose "file" is a text: Parse reads it, Save writes into it.
-class TextIni : public vrn::ProfilingIni {
-public:
-    explicit TextIni(const std::string &text = std::string()) : file(text) { Parse(); }
-    bool ReadFile(vrn::StringBase<char> &out) override
-    {
-        out = file;
-        return !file.empty();
-    }
-    bool WriteFile(const vrn::StringBase<char> &text) override
-    {
-        file = text;
-        ++writes;
-        return true;
-    }
-    std::string Text() const
-    {
-        vrn::StringBase<char> out;
-        BuildText(out);
-        return out;
-    }
-    vrn::StringBase<char> file;
-    int writes = 0;
-};
 
 inline std::string Read(vrn::ProfilingImpl &p, const std::string &key)
 {

@@ -223,6 +223,9 @@ public:
     void ListChildren(TextList &out);
     // UTF-8 (a byte order mark dropped) or UTF-16 bytes as UTF-8 text.
     static StringBase<char> DecodeText(const StringBase<char> &bytes);
+    // DecodeText for a file, taking the bytes: false for UTF-16 that does not convert (a lone
+    // surrogate), which must not be saved over.
+    static bool DecodeFileText(StringBase<char> &bytes, StringBase<char> &out);
     void EnablePathBuilding() { pathBuilding = true; }
 
     bool pathBuilding;
@@ -251,9 +254,6 @@ private:
     void ParseDone();
     // Looks the current topic up: currentValues and topicExists.
     void FindCurrentTopic();
-    // DecodeText for a file: false for UTF-16 that does not convert (a lone
-    // surrogate), which must not be saved over.
-    static bool DecodeFileText(StringBase<char> &bytes, StringBase<char> &out);
 
     // Lines that belong to no topic (before a header "[]" at the end, or in a
     // text without headers); kept so that a save does not drop them.
