@@ -315,7 +315,8 @@ TEST_F(IniFile, AFifoOrADeviceIsNeitherReadNorReplaced)
 // never saved over with replacement characters.
 TEST_F(IniFile, UndecodableUtf16IsReportedAndKept)
 {
-    const std::string bytes("\xFF\xFE[\0T\0]\0\n\0k\0=\0\x00\xD8\n\0", 20);
+    const char utf16[] = "\xFF\xFE[\0T\0]\0\n\0k\0=\0\x00\xD8\n\0";
+    const std::string bytes(utf16, sizeof utf16 - 1);
     Put(At("u.ini"), bytes);
     ProfilingIni p;
     try {
