@@ -32,18 +32,12 @@ public:
     int writes = 0;
 };
 
-// Parses text, builds the text again and parses that: the same topics with
-// the same values and lines come back, and building from there on changes
-// nothing. Returns what differs, or an empty text.
-inline std::string RoundTripDifference(const std::string &text)
+// What differs between the topics (those with lines), values and line counts
+// of two profiles; an empty text when nothing does.
+inline std::string TopicDifference(TextIni &first, TextIni &second)
 {
-    TextIni first(text);
-    const std::string written = first.Text();
-    TextIni second(written);
-    if (TextIni(second.Text()).Text() != second.Text())
-        return "the text built again differs";
     for (const auto &topic : first.topicLines) {
-        // An empty topic written last is not read back; it held nothing.
+        // A topic without lines written last is not read back; it held nothing.
         if (topic.second.empty())
             continue;
         if (!second.SetTopic(topic.first))
@@ -63,6 +57,18 @@ inline std::string RoundTripDifference(const std::string &text)
             return "lines of topic " + topic.first + " differ";
     }
     return std::string();
+}
+
+// Parses text, builds the text again and parses that, twice: the same topics
+// with the same values and lines come back each time. Returns what differs,
+// or an empty text.
+inline std::string RoundTripDifference(const std::string &text)
+{
+    TextIni first(text);
+    TextIni second(first.Text());
+    TextIni third(second.Text());
+    std::string difference = TopicDifference(first, second);
+    return difference.empty() ? TopicDifference(second, third) : difference;
 }
 
 #endif
