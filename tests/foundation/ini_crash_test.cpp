@@ -4,13 +4,12 @@
 // temporary files the killed children left.
 #include "ini_helpers.h"
 
+#include "common/process.h"
+#include "common/scratch.h"
+
 #include <chrono>
-#include <csignal>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -35,41 +34,11 @@ void Fill(ProfilingIni &p, std::size_t size, const char *value)
     }
 }
 
-std::string Contents(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Names(const std::string &folder)
-{
-    std::vector<std::string> names;
-    DIR *d = opendir(folder.c_str());
-    while (dirent *e = readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.push_back(e->d_name);
-    closedir(d);
-    return names;
-}
-
 class IniCrash : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/ini_crash_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        path = dir + "/p.ini";
-    }
-    void TearDown() override
-    {
-        for (const std::string &name : Names(dir))
-            unlink((dir + "/" + name).c_str());
-        rmdir(dir.c_str());
-    }
-    std::string dir, path;
+    testcommon::ScratchFolder scratch {"ini_crash_test"};
+    const std::string dir = scratch.path();
+    const std::string path = scratch.Path("p.ini");
 };
 
 TEST_F(IniCrash, KilledSavesLeaveTheOldOrTheNewText)
@@ -99,43 +68,37 @@ TEST_F(IniCrash, KilledSavesLeaveTheOldOrTheNewText)
 
     int leftovers = 0;
     for (int kill = 0; kill < kKills; ++kill) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            for (bool first = true;; first = false) {
-                b.modified = true;
-                b.Save();
-                if (first && ::write(ready[1], "x", 1) != 1)
-                    _exit(1);
-                a.modified = true;
-                a.Save();
+        testcommon::ForkedChild child([&](testcommon::ForkedChild &self) {
+            try {
+                for (bool first = true;; first = false) {
+                    b.modified = true;
+                    b.Save();
+                    if (first && !self.Tell('x'))
+                        return 1;
+                    a.modified = true;
+                    a.Save();
+                }
+            } catch (...) {
+                return 2;
             }
-        }
-        close(ready[1]);
-        char byte;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
+        });
+        char saved = 0;
+        ASSERT_TRUE(child.Hear(saved)) << "kill " << kill << ": the child did not save";
         usleep(static_cast<useconds_t>(moment(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "kill " << kill;
+        ASSERT_TRUE(child.Kill()) << "kill " << kill;
 
-        const std::string now = Contents(path);
+        const std::string now = scratch.Read("p.ini");
         ASSERT_TRUE(now == textA || now == textB)
             << "kill " << kill << ": " << now.size() << " bytes";
-        leftovers = static_cast<int>(Names(dir).size()) - 1;
+        leftovers = static_cast<int>(FolderNames(dir).size()) - 1;
     }
     RecordProperty("temporary files after the last kill", leftovers);
 
     // The next save takes away what the killed children left.
     a.modified = true;
     a.Save();
-    EXPECT_EQ(Contents(path), textA);
-    EXPECT_EQ(Names(dir), std::vector<std::string> {"p.ini"});
+    EXPECT_EQ(scratch.Read("p.ini"), textA);
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string> {"p.ini"});
 }
 
 } // namespace

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <dirent.h>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
 #include <unistd.h>
+
+#include "common/process.h"
 
 inline std::string Read(vrn::ProfilingImpl &p, const std::string &key)
 {
@@ -29,25 +33,37 @@ template<class F> int64_t ThrownNumber(F f)
     return 0;
 }
 
-// Runs body in a child process (a privilege drop or a hang must not reach the
-// test program) and returns its exit code: body's result, or -1 when the
-// child did not end normally (an alarm of ten seconds ends one that hangs).
+// The names in folder, in order; those beginning with "." only when asked.
+inline std::vector<std::string> FolderNames(const std::string &folder, bool hidden = true)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (const dirent *e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != ".." && (hidden || name[0] != '.'))
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs body in a forked child (a privilege drop or a hang must not reach the
+// test program) and returns its exit code: body's result, 99 for an
+// exception, -1 when the child did not end normally (an alarm of ten seconds
+// ends one that hangs).
 template<class F> int InChild(F body)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
+    testcommon::ForkedChild child([&](testcommon::ForkedChild &) {
         alarm(10);
-        int code = 99;
         try {
-            code = body();
+            return body();
         } catch (...) {
+            return 99;
         }
-        _exit(code);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    });
+    return child.Wait();
 }
 
 #endif

@@ -5,13 +5,12 @@
 // the C library's, and pass everything else on to it.
 #include "ini_helpers.h"
 
+#include "common/scratch.h"
+
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +24,7 @@ struct Failure {
     std::size_t shortWrite = 0; // write writes at most this many bytes
 };
 Failure failing;
-std::string scratch; // only files below this folder are touched
+std::string watched; // only files below this folder are touched
 
 template<class F> F Next(const char *name)
 {
@@ -34,12 +33,12 @@ template<class F> F Next(const char *name)
 
 bool Inside(const char *path)
 {
-    return !scratch.empty() && path && std::strncmp(path, scratch.c_str(), scratch.size()) == 0;
+    return !watched.empty() && path && std::strncmp(path, watched.c_str(), watched.size()) == 0;
 }
 
 bool InsideFd(int fd)
 {
-    if (scratch.empty() || fd < 0)
+    if (watched.empty() || fd < 0)
         return false;
     char link[64], target[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -109,44 +108,18 @@ using vrn::ProfilingIni;
 
 class IoFailures : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/io_failures_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        scratch = dir + "/";
-    }
+    void SetUp() override { watched = dir + "/"; }
     void TearDown() override
     {
         failing = Failure();
-        scratch.clear();
-        for (const std::string &name : Entries())
-            unlink((dir + "/" + name).c_str());
-        rmdir(dir.c_str());
+        watched.clear();
     }
-    std::string At(const std::string &name) const { return dir + "/" + name; }
-    void Put(const std::string &name, const std::string &bytes) const
-    {
-        std::ofstream(At(name), std::ios::binary) << bytes;
-    }
-    std::string Get(const std::string &name) const
-    {
-        std::ifstream in(At(name), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        DIR *d = opendir(dir.c_str());
-        while (dirent *e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
-        closedir(d);
-        return names;
-    }
-    std::string dir;
+    std::string At(const std::string &name) const { return folder.Path(name); }
+    void Put(const std::string &name, const std::string &bytes) const { folder.Write(name, bytes); }
+    std::string Get(const std::string &name) const { return folder.Read(name); }
+    std::vector<std::string> Entries() const { return FolderNames(dir); }
+    testcommon::ScratchFolder folder {"io_failures_test"};
+    const std::string dir = folder.path();
 };
 
 // A save whose write, sync or rename fails reports it (the message, the
