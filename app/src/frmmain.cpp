@@ -57,14 +57,36 @@ FrmMain::~FrmMain()
 
 void FrmMain::ExpandAndSelect(const QModelIndex &index)
 {
-    ui.treeView->expand(index);
-    int rows = model.rowCount(index);
-    for (int row = 0; row < rows; ++row)
-        ExpandAndSelect(model.index(row, 0, index));
-    if (!ui.treeView->currentIndex().isValid() && dynamic_cast<BoxItem *>(Model::Item(index))) {
-        ui.treeView->setCurrentIndex(index);
-        OnSelect(index);
+    // Only nodes with children, in one pass: expanding every index one by one
+    // lays the whole view out again for each, leaves included.
+    if (index.isValid()) {
+        ui.treeView->expandRecursively(index);
+    } else {
+        const int rows = model.rowCount(index);
+        for (int row = 0; row < rows; ++row)
+            ui.treeView->expandRecursively(model.index(row, 0, index));
     }
+    if (ui.treeView->currentIndex().isValid())
+        return;
+    const QModelIndex first = FirstBox(index);
+    if (first.isValid()) {
+        ui.treeView->setCurrentIndex(first);
+        OnSelect(first);
+    }
+}
+
+// The first key at or below the index, depth first with children in row order.
+QModelIndex FrmMain::FirstBox(const QModelIndex &index) const
+{
+    if (dynamic_cast<BoxItem *>(Model::Item(index)))
+        return index;
+    const int rows = model.rowCount(index);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex found = FirstBox(model.index(row, 0, index));
+        if (found.isValid())
+            return found;
+    }
+    return QModelIndex();
 }
 
 void FrmMain::OnSelect(const QModelIndex &qmi)

@@ -66,6 +66,7 @@ private:
     void ConnectSlot(Sender *sender, Signal signal, void (FrmMain::*slot)(Args...));
 
     void AfterRebuild();
+    QModelIndex FirstBox(const QModelIndex &index) const;
     // The ten fixed labels of the contents display.
     std::array<QLabel *, 10> FixedLabels() const;
 
