@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs PROGRAM on a virtual X screen: waits for its window, prints the
-# window's title, saves a screenshot to SCREENSHOT, then closes the window
+# window's title and its size hints, saves a screenshot to SCREENSHOT, then
+# closes the window
 # through its File menu (Exit) as a user would. Ends with the program's
 # exit code.
 set -euo pipefail
@@ -47,6 +48,8 @@ if [[ -z $win ]]; then
   exit 1
 fi
 echo "title: $(xdotool getwindowname "$win")"
+# "minimum size: W by H" and "maximum size: W by H", when the program sets them.
+xprop -id "$win" WM_NORMAL_HINTS | sed -n 's/^[[:space:]]*program specified \(m[a-z]* size: .*\)$/\1/p'
 sleep 0.5
 import -window "$win" "$shot"
 echo "screenshot: $shot"

@@ -1,8 +1,12 @@
 // The contents display of the main window: one row per entry slot of the
 // selected key, its serial, its configuration marks and a title.
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <algorithm>
 #include <cstring>
 
@@ -40,6 +44,66 @@ QString Hex(std::uint32_t v)
     return QString::number(v, 16).toUpper();
 }
 
+// The width that a label leaves its text: inside the frame and the margin,
+// less the indent that a framed label keeps on its aligned sides.
+int TextRoom(const QLabel *label)
+{
+    const int margin = label->margin();
+    int room = label->contentsRect().width() - 2 * margin;
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+    if (indent > 0) {
+        if (label->alignment() & Qt::AlignLeft)
+            room -= indent;
+        if (label->alignment() & Qt::AlignRight)
+            room -= indent;
+    }
+    return room;
+}
+
+// A text as it fits `room` pixels: whole, or elided with the whole text as
+// the tool tip.
+struct Fitted {
+    QString text;
+    QString toolTip;
+};
+
+Fitted Fit(const QFontMetrics &metrics, const QString &text, int room)
+{
+    if (metrics.horizontalAdvance(text) <= room)
+        return {text, QString()};
+    return {metrics.elidedText(text, Qt::ElideRight, room), text};
+}
+
+} // namespace
+
+void ShowFitted(QLabel *label, const QString &text)
+{
+    const Fitted fitted = Fit(label->fontMetrics(), text, TextRoom(label));
+    label->setText(fitted.text);
+    label->setToolTip(fitted.toolTip);
+}
+
+namespace {
+
+// The group box title likewise: the style keeps the same margin on the right
+// as on the left of the title.
+void ShowFittedTitle(QGroupBox *box, const QString &title)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = title;
+    option.textAlignment = box->alignment();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect label =
+        box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    const Fitted fitted =
+        Fit(box->fontMetrics(), title, box->width() - 2 * std::max(label.left(), 0));
+    box->setTitle(fitted.text);
+    box->setToolTip(fitted.toolTip);
+}
+
 } // namespace
 
 vrn::StringBase<char> EntryFlagText(std::uint32_t word)
@@ -68,12 +132,12 @@ QLabel *FrmMain::AddLabel(
         label->setFrameShadow(QFrame::Sunken);
     }
     label->setAlignment(alignment);
-    label->setText(text);
     if (style == Bold) {
         QFont font = label->font();
         font.setWeight(75);
         label->setFont(font);
     }
+    ShowFitted(label, text);
     label->show();
     displayWidgets.append(label);
     return label;
@@ -222,7 +286,7 @@ void FrmMain::ShowBox(dkn::Box *box)
     dkn::Port *port = box->GetPort();
     const std::uint32_t index = box->GetIndex();
     if (const ZebSerial *id = port->GetBoxHeader(static_cast<int>(index)))
-        ui.lbSerialValue->setText(SerialText(*id));
+        ShowFitted(ui.lbSerialValue, SerialText(*id));
 
     QLabel *marks[] = {ui.lbConfigOne, ui.lbConfigTwo, ui.lbConfigThree, ui.lbConfigFour};
     if (version > 1) {
@@ -249,7 +313,7 @@ void FrmMain::ShowBox(dkn::Box *box)
     title += port->GetBoxCount();
     title += ", version ";
     title += box->GetVersionText();
-    ui.groupBoxContents->setTitle(Utf8(title));
+    ShowFittedTitle(ui.groupBoxContents, Utf8(title));
 
     for (QLabel *label : FixedLabels())
         label->show();
@@ -260,6 +324,7 @@ void FrmMain::ClearBox()
     qDeleteAll(displayWidgets);
     displayWidgets.clear();
     ui.groupBoxContents->setTitle(QStringLiteral("<no Tokkel selected>"));
+    ui.groupBoxContents->setToolTip(QString());
     for (QLabel *label : FixedLabels())
         label->hide();
 }

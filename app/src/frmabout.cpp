@@ -16,5 +16,5 @@ FrmAbout::FrmAbout(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, fla
     ui.lbRights->setText(Utf8(info.rights));
     setWindowTitle(QCoreApplication::translate("AboutDlg", "About Parvex"));
     ui.label_3->setText(tr("for Linux"));
-    setWindowIcon(QIcon(QStringLiteral(":/res/Parvex.png")));
+    setWindowIcon(ProgramIcon());
 }

@@ -10,6 +10,7 @@
 
 #include "frmabout.h"
 #include "serverproperties.h"
+#include "text.h"
 #include "thisapp.h"
 
 template<class Sender, class Signal, class... Args>
@@ -24,9 +25,32 @@ void FrmMain::ConnectSlot(Sender *sender, Signal signal, void (FrmMain::*slot)(A
     });
 }
 
+namespace {
+
+// The forms are drawn in pixels for the 8-point dialog font "MS Shell Dlg",
+// which Linux does not have; a condensed face of an installed family holds
+// the widest value of each label in the same pixels.
+void UseDialogFont()
+{
+    const QString dialogFont = QStringLiteral("MS Shell Dlg");
+    if (QFont::substitutes(dialogFont).isEmpty())
+        QFont::insertSubstitution(dialogFont, QStringLiteral("DejaVu Sans Condensed"));
+}
+
+} // namespace
+
 FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
+    UseDialogFont();
     ui.setupUi(this);
+    setWindowIcon(ProgramIcon());
+    ui.groupBoxContents->setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
+    // The form's height counts a menu bar of 21 pixels; the toolkit's is as
+    // high as its font needs. The window holds the menu bar and the central
+    // widget's content whole, and keeps that size.
+    const int menuHeight = ui.menuBar->hasHeightForWidth() ? ui.menuBar->heightForWidth(width())
+                                                           : ui.menuBar->sizeHint().height();
+    setFixedSize(width(), menuHeight + ui.centralWidget->childrenRect().bottom() + 1);
     ui.treeView->setHeaderHidden(true);
     ui.treeView->setModel(&model);
 

@@ -19,6 +19,10 @@
 class QLabel;
 class QProcess;
 
+// Shows the text whole when it fits the label; otherwise visibly elided,
+// with the whole text as the label's tool tip.
+void ShowFitted(QLabel *label, const QString &text);
+
 // The three flags of an entry word as "S", "P", "D" or "-" each.
 vrn::StringBase<char> EntryFlagText(std::uint32_t word);
 

@@ -30,7 +30,7 @@ QString ShortVersion(const unsigned char *record)
 ServerProperties::ServerProperties(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
     ui.setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/res/Parvex.png")));
+    setWindowIcon(ProgramIcon());
 }
 
 void ServerProperties::Fill(ServerItem *item)

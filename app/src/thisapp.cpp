@@ -180,7 +180,7 @@ int ThisApp::ShowMainWindow()
     {
         FrmMain window(nullptr, Qt::WindowFlags());
         window.show();
-        application->setWindowIcon(QIcon(QStringLiteral(":/res/Parvex.png")));
+        application->setWindowIcon(ProgramIcon());
         result = application->exec();
     }
     if (auto *app = dynamic_cast<ParvexApplication *>(application))
