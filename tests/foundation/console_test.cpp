@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/messages.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,6 +83,7 @@ TEST(Console, PressAnyKeyWritesThePromptOnly)
 
 TEST(Console, PressAnyKeyWithoutTheMessageWritesNothing)
 {
+    testcommon::MessagesKept kept;
     vrn::MessageRegistry::Get().erase("55377");
     StdoutCapture capture;
     vrn::Console::Get()->PressAnyKey();
