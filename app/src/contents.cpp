@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <le_bytes.h>
+
 #include "expirationdate.h"
 #include "frmmain.h"
 #include "text.h"
@@ -19,20 +21,6 @@ namespace {
 constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-
-std::uint32_t U32(const void *record, std::size_t offset)
-{
-    std::uint32_t v;
-    std::memcpy(&v, static_cast<const unsigned char *>(record) + offset, sizeof v);
-    return v;
-}
-
-std::uint16_t U16(const void *record, std::size_t offset)
-{
-    std::uint16_t v;
-    std::memcpy(&v, static_cast<const unsigned char *>(record) + offset, sizeof v);
-    return v;
-}
 
 QString Decimal(std::uint32_t v)
 {
@@ -150,7 +138,7 @@ QLabel *FrmMain::AddFramedLabel(const QRect &rect, const QString &text, Qt::Alig
 
 bool FrmMain::ShowEntry(const ZebBoxEntry &entry, int slot, int row)
 {
-    const std::uint32_t word = U32(&entry, 0);
+    const std::uint32_t word = le::Load32(&entry, 0);
     const int y = 25 + 20 * row;
     AddLabel(QRect(10, y, 16, 20), QString::number(slot + 1) + QLatin1Char(':'), kLeft, Plain);
 
@@ -167,14 +155,14 @@ bool FrmMain::ShowEntry(const ZebBoxEntry &entry, int slot, int row)
     case 1:
     case 2:
         letter = ((word >> 8) & 0xF) == 1 ? QStringLiteral("F") : QStringLiteral("M");
-        first = Decimal(U32(&entry, 4));
-        second = Decimal(U32(&entry, 8));
+        first = Decimal(le::Load32(&entry, 4));
+        second = Decimal(le::Load32(&entry, 8));
         break;
     case 3:
         letter = QStringLiteral("D");
-        first = Decimal(U32(&entry, 16));
+        first = Decimal(le::Load32(&entry, 16));
         separator = QStringLiteral("-");
-        second = Decimal(U32(&entry, 12));
+        second = Decimal(le::Load32(&entry, 12));
         firstRect.setWidth(40);
         sepRect.moveLeft(100);
         secondRect.moveLeft(110);
@@ -182,8 +170,8 @@ bool FrmMain::ShowEntry(const ZebBoxEntry &entry, int slot, int row)
         break;
     case 13:
         letter = QStringLiteral("?");
-        first = Hex(U32(&entry, 4));
-        second = Hex(U32(&entry, 8));
+        first = Hex(le::Load32(&entry, 4));
+        second = Hex(le::Load32(&entry, 8));
         break;
     case 14:
         letter = QStringLiteral("B");
@@ -210,21 +198,22 @@ bool FrmMain::ShowEntry(const ZebBoxEntry &entry, int slot, int row)
     switch (extension) {
     case 1:
         extLetter = QStringLiteral("C");
-        AddFramedLabel(firstRect, Decimal(U32(&entry, 12)), kRight);
+        AddFramedLabel(firstRect, Decimal(le::Load32(&entry, 12)), kRight);
         break;
     case 2:
         extLetter = QStringLiteral("D");
         firstRect.setWidth(35);
-        AddFramedLabel(firstRect, QString::number(U16(&entry, 16) & 0xFF), kRight);
+        AddFramedLabel(firstRect, QString::number(le::Load16(&entry, 16) & 0xFF), kRight);
         AddLabel(sepRect.translated(-40, 0), QStringLiteral("-"), kLeft, Bold);
-        AddFramedLabel(QRect(secondRect.x() - 40, y2, 70, 20), Decimal(U32(&entry, 12)), kRight);
+        AddFramedLabel(
+            QRect(secondRect.x() - 40, y2, 70, 20), Decimal(le::Load32(&entry, 12)), kRight);
         AddLabel(QRect(168, y2, 30, 20), QStringLiteral("<->"), kCentre, Plain);
         AddFramedLabel(QRect(200, y2, 40, 20), Utf8(EntryFlagText(word)), kCentre);
         break;
     case 4: {
         extLetter = QStringLiteral("E");
         ExpirationDate expiry;
-        expiry.SetPacked(U32(&entry, 12));
+        expiry.SetPacked(le::Load32(&entry, 12));
         firstRect.setWidth(115);
         AddFramedLabel(firstRect, Utf8(expiry.Text()), kCentre);
         AddLabel(QRect(165, y2, 30, 20), QStringLiteral("<->"), kRight, Plain);
@@ -269,7 +258,7 @@ void FrmMain::ShowBox(dkn::Box *box)
             continue;
         ZebBoxEntry entry;
         std::memcpy(&entry, entries + 20 * j, sizeof entry);
-        if (static_cast<int>(U32(&entry, 0) & 0xF) == k) {
+        if (static_cast<int>(le::Load32(&entry, 0) & 0xF) == k) {
             ++j;
             if (ShowEntry(entry, k, row)) {
                 if (k + 5 < count)
@@ -290,7 +279,7 @@ void FrmMain::ShowBox(dkn::Box *box)
 
     QLabel *marks[] = {ui.lbConfigOne, ui.lbConfigTwo, ui.lbConfigThree, ui.lbConfigFour};
     if (version > 1) {
-        const std::uint32_t bits = U32(&box->GetConfig(), 12);
+        const std::uint32_t bits = le::Load32(&box->GetConfig(), 12);
         for (int i = 0; i < 4; ++i)
             marks[i]->setText((bits & (1u << i)) ? QStringLiteral("X") : QStringLiteral(" "));
     } else {

@@ -72,12 +72,8 @@ FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, f
     ExpandAndSelect(ui.treeView->rootIndex());
 }
 
-FrmMain::~FrmMain()
-{
-    // Deleting the process object ends a tool that still runs.
-    delete configTool;
-    configTool = nullptr;
-}
+// The tool goes first (the last member), then the model, then the widgets.
+FrmMain::~FrmMain() = default;
 
 void FrmMain::ExpandAndSelect(const QModelIndex &index)
 {
@@ -235,10 +231,9 @@ void FrmMain::OpenPreferences()
         }
         if (configTool->state() != QProcess::NotRunning)
             return;
-        delete configTool;
-        configTool = nullptr;
+        configTool.reset();
     }
-    configTool = new QProcess;
+    configTool = std::make_unique<QProcess>();
     // Program and arguments apart: no shell sees the path.
     configTool->start(ConfigToolPath(), QStringList(), QIODevice::ReadWrite);
 }

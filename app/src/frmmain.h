@@ -9,6 +9,7 @@
 #include <QRect>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include <dkn>
 #include <vrn>
@@ -51,7 +52,7 @@ public:
     const Ui::FrmMain &Form() const { return ui; }
     Model &TreeModel() { return model; }
     const QList<QWidget *> &DisplayWidgets() const { return displayWidgets; }
-    const QProcess *ConfigTool() const { return configTool; }
+    const QProcess *ConfigTool() const { return configTool.get(); }
 
 public slots:
     virtual void HelpAbout();
@@ -77,7 +78,8 @@ private:
     QList<QWidget *> displayWidgets;
     Model model;
     Ui::FrmMain ui;
-    QProcess *configTool = nullptr;
+    // Deleting it ends a tool that still runs.
+    std::unique_ptr<QProcess> configTool;
 };
 
 #endif
