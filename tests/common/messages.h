@@ -5,7 +5,10 @@
 
 #include <vrn>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testcommon {
 
@@ -31,6 +34,33 @@ private:
     vrn::MessageRegistry rows_;
     vrn::MessageSearch search_;
     std::string prefix_;
+};
+
+// Takes messages out of the registry for one scope, as a translation lacking
+// them would leave them.
+class WithoutMessages {
+public:
+    explicit WithoutMessages(std::initializer_list<int> numbers)
+    {
+        for (int number : numbers) {
+            const vrn::StringBase<char> index = vrn::MessageRegistry::IndexText(number);
+            auto it = vrn::MessageRegistry::Get().find(index);
+            if (it == vrn::MessageRegistry::Get().end())
+                continue;
+            saved.emplace_back(index, it->second);
+            vrn::MessageRegistry::Get().erase(it);
+        }
+    }
+    ~WithoutMessages()
+    {
+        for (const auto &entry : saved)
+            vrn::MessageRegistry::Get()[entry.first] = entry.second;
+    }
+    WithoutMessages(const WithoutMessages &) = delete;
+    WithoutMessages &operator=(const WithoutMessages &) = delete;
+
+private:
+    std::vector<std::pair<vrn::StringBase<char>, vrn::StringBase<char>>> saved;
 };
 
 } // namespace testcommon

@@ -83,8 +83,7 @@ TEST(Console, PressAnyKeyWritesThePromptOnly)
 
 TEST(Console, PressAnyKeyWithoutTheMessageWritesNothing)
 {
-    testcommon::MessagesKept kept;
-    vrn::MessageRegistry::Get().erase("55377");
+    testcommon::WithoutMessages missing({55377});
     StdoutCapture capture;
     vrn::Console::Get()->PressAnyKey();
     EXPECT_EQ(capture.Text(), "");
