@@ -22,6 +22,12 @@ done
 [[ -s $tmp/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$tmp/display")
 export QT_QPA_PLATFORM=xcb
+# Under the sanitizers: the X keyboard library reads its own counted
+# strings with strndup, which strict string checks take for overflows.
+if [[ -n ${ASAN_OPTIONS:-} ]]; then export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0; fi
+# The window needs no OpenGL; without it no graphics driver is loaded (and
+# none leaks under the sanitizers once it is unloaded).
+export QT_XCB_GL_INTEGRATION=none
 # The server may name its display before it takes connections.
 for _ in $(seq 50); do
   xdpyinfo >/dev/null 2>&1 && break

@@ -6,12 +6,6 @@ set -euo pipefail
 prog=${1:?}; world=${2:?}; out=${3:?}
 export ZESIM_FILE=$world
 export PARVEX_TRANSLATION_DIR=$(dirname "$prog")/translations
-# Under the sanitizers: the X keyboard library reads its own counted
-# strings with strndup, which strict string checks take for overflows.
-[[ -n ${ASAN_OPTIONS:-} ]] && export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0
-# The window needs no OpenGL; without it no graphics driver is loaded (and
-# none leaks under the sanitizers once it is unloaded).
-export QT_XCB_GL_INTEGRATION=none
 shot=$out/end_to_end.png
 rm -f "$shot"
 rc=0
