@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra
   util-linux procps python3
   clang-format
+  libinih-dev
 )
 
 missing=()

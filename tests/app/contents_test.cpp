@@ -331,8 +331,8 @@ TEST_F(ExpirationDateTest, TodayTomorrowYesterday)
 }
 
 // Away from UTC the date is midnight in local time: today and tomorrow still
-// count 1, yesterday 0. The foundation fixes the local zone at its first use,
-// so the case runs in a fresh process.
+// count 1, yesterday 0. The foundation fixes the local zone offset when it
+// first needs it, once per process: the case runs in a fresh process.
 TEST_F(ExpirationDateTest, LocalMidnightInAnotherZone)
 {
     if (!testcommon::InFreshProcess())
