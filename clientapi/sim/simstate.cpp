@@ -110,12 +110,20 @@ public:
     // at the file next).
     void Arm(const std::string &path)
     {
-        armedAt_ = NowNs();
+        const long long now = NowNs();
+        armedAt_ = now;
         if (fd_.get() < 0) {
+            // Without a watch every check looks at the file; a watch is
+            // tried again at most every kFullCheckIntervalNs (the folder may
+            // not be there yet, or inotify may have no instance to spare).
+            if (failedAt_ && now - failedAt_ < kFullCheckIntervalNs)
+                return;
             fd_.reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
             dirWd_ = fileWd_ = -1;
-            if (fd_.get() < 0)
+            if (fd_.get() < 0) {
+                failedAt_ = now;
                 return;
+            }
         }
         const std::size_t slash = path.rfind('/');
         const std::string dir =
@@ -133,8 +141,12 @@ public:
         }
         fileWd_ = inotify_add_watch(fd_.get(), path.c_str(),
             IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF);
-        if (dirWd_ < 0) // no folder to watch (yet): look at every check
+        if (dirWd_ < 0) { // no folder to watch (yet): look at every check
             fd_.reset();
+            failedAt_ = now;
+            return;
+        }
+        failedAt_ = 0;
         char buf[4096];
         while (fd_.get() >= 0 && ::read(fd_.get(), buf, sizeof buf) > 0) {}
     }
@@ -146,7 +158,7 @@ private:
     ze::UniqueFd fd_;
     int dirWd_ = -1, fileWd_ = -1;
     std::string dir_, base_;
-    long long armedAt_ = 0, lastLook_ = 0, lastEnd_ = 0;
+    long long armedAt_ = 0, lastLook_ = 0, lastEnd_ = 0, failedAt_ = 0;
     bool forked_ = false;
 };
 
