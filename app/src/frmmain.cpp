@@ -45,7 +45,6 @@ FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, f
     UseDialogFont();
     ui.setupUi(this);
     setWindowIcon(ProgramIcon());
-    ui.groupBoxContents->setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
     // The form's height counts a menu bar of 21 pixels; the toolkit's is as
     // high as its font needs. The window holds the menu bar and the central
     // widget's content whole, and keeps that size.
