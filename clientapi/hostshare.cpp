@@ -413,9 +413,22 @@ bool WalkSegment(const uint8_t *base, OnFree onFree, OnUsed onUsed)
     return true;
 }
 
+inline bool Overlap(uint64_t a, uint64_t aLength, uint64_t b, uint64_t bLength)
+{
+    return a < b + bLength && b < a + aLength;
+}
+
+// Bytes of the segment that a new run must not lie over (the table it
+// replaces, wherever a forged header put it).
+struct Avoid {
+    uint64_t offset;
+    uint64_t length;
+};
+
 // Hands out n blocks, first fit; the run is recorded in `slot` (with
 // `companion`) before the first write, and stays recorded for the caller.
-void *AllocBlocks(uint32_t size, bool *corrupt, PendingSlot slot, Run companion = {0, 0})
+void *AllocBlocks(
+    uint32_t size, bool *corrupt, PendingSlot slot, Run companion = {0, 0}, Avoid avoid = {0, 0})
 {
     uint8_t *base = gpbSharedMem;
     uint64_t n = RunBlocks(size);
@@ -426,7 +439,8 @@ void *AllocBlocks(uint32_t size, bool *corrupt, PendingSlot slot, Run companion 
     bool ok = WalkSegment(
         base,
         [&](uint32_t s, uint32_t len, uint32_t link, uint32_t p) {
-            if (len < n)
+            if (len < n ||
+                Overlap(uint64_t(s) * kBlockSize, n * kBlockSize, avoid.offset, avoid.length))
                 return true;
             found = true;
             start = s;
@@ -1177,19 +1191,16 @@ Run TableRun(const uint8_t *base, const Header &h)
         RunBlocks(uint64_t(h.capacity) * kHandleEntrySize)};
 }
 
-inline bool Overlap(uint64_t a, uint64_t aLength, uint64_t b, uint64_t bLength)
+// The bytes of the table that the header names.
+Avoid TableBytes(const Header &h)
 {
-    return a < b + bLength && b < a + aLength;
+    return {h.tableOffset, uint64_t(h.capacity) * kHandleEntrySize};
 }
 
-// Frees the old run of a table just moved, unless a forged header made the
-// two lie over each other.
-void FreeOldTable(
-    uint8_t *base, const Header &old, const uint8_t *run, uint32_t capacity, bool *corrupt)
+// Frees the old run of a table just moved (the new one never lies over it).
+void FreeOldTable(uint8_t *base, const Header &old, bool *corrupt)
 {
-    if (old.capacity != 0 &&
-        !Overlap(old.tableOffset, uint64_t(old.capacity) * kHandleEntrySize, uint64_t(run - base),
-            uint64_t(capacity) * kHandleEntrySize))
+    if (old.capacity != 0)
         FreeBlocks(base + old.tableOffset, corrupt);
     ClearPending(base, kTableRuns);
 }
@@ -1240,7 +1251,7 @@ void TrimAndShrink(uint8_t *base, bool *corrupt)
         return;
     }
     auto *run = static_cast<uint8_t *>(
-        AllocBlocks(c * kHandleEntrySize, corrupt, kTableRuns, TableRun(base, h)));
+        AllocBlocks(c * kHandleEntrySize, corrupt, kTableRuns, TableRun(base, h), TableBytes(h)));
     if (!run)
         return; // the table stays as it is
     memmove(run, EntryAt(base, h, 0), c * kHandleEntrySize);
@@ -1250,7 +1261,7 @@ void TrimAndShrink(uint8_t *base, bool *corrupt)
     SegmentStep("shrink.capacity");
     ZeStore32(base + kHdrHandleTableOffset, uint32_t(run - base));
     SegmentStep("shrink.moved");
-    FreeOldTable(base, h, run, c, corrupt);
+    FreeOldTable(base, h, corrupt);
 }
 
 // The last reclaim by this process; guarded by the segment lock.
@@ -1339,8 +1350,8 @@ int64_t TakeEntry(uint8_t *base, Header &h, bool *corrupt, bool reclaimed = fals
     if (h.highWater != h.capacity || h.capacity >= kMaxHandles)
         return -1;
     uint32_t grown = h.capacity + 16 > kMaxHandles ? kMaxHandles : h.capacity + 16;
-    auto *run = static_cast<uint8_t *>(
-        AllocBlocks(grown * kHandleEntrySize, corrupt, kTableRuns, TableRun(base, h)));
+    auto *run = static_cast<uint8_t *>(AllocBlocks(
+        grown * kHandleEntrySize, corrupt, kTableRuns, TableRun(base, h), TableBytes(h)));
     if (!run)
         return -1;
     // The new run comes first, so the old entries survive a failure; the
@@ -1357,7 +1368,7 @@ int64_t TakeEntry(uint8_t *base, Header &h, bool *corrupt, bool reclaimed = fals
     SegmentStep("grow.capacity");
     ZeStore32(base + kHdrHandleHighWater, h.highWater + 1);
     SegmentStep("grow.raised");
-    FreeOldTable(base, old, run, grown, corrupt);
+    FreeOldTable(base, old, corrupt);
     return h.highWater++;
 }
 
