@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)"
 if [[ ! -x build/app/Parvex ]]; then
-  echo "Parvex is not built yet."
-  exit 0
+  echo "Parvex was not built (build/app/Parvex is missing)." >&2
+  exit 1
 fi
 exec ./scripts/start-parvex.sh build

@@ -1,8 +1,5 @@
 # Parvex: building the key tree against a plain standard item model, and the
 # program's start-up to its shown window against a bare toolkit window.
-if(NOT TARGET parvexapp)
-  return()
-endif()
 find_package(Qt5 REQUIRED COMPONENTS Widgets)
 
 add_executable(bench_app_model ${CMAKE_CURRENT_LIST_DIR}/app_model_bench.cpp)

@@ -16,3 +16,26 @@ function(parvex_add_gtest name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
 endfunction()
+
+# parvex_add_gtests(AREA TESTS names... [LIBS libs...] [IPC] [FOLDER dir] [PROPERTIES ...])
+# One test program AREA_NAME for each NAME, built from NAME.cpp in the
+# calling folder (or its subfolder FOLDER), all with the same libraries and
+# test properties.
+function(parvex_add_gtests area)
+  cmake_parse_arguments(A "IPC" "FOLDER" "TESTS;LIBS;PROPERTIES" ${ARGN})
+  if(A_UNPARSED_ARGUMENTS OR NOT A_TESTS)
+    message(FATAL_ERROR "parvex_add_gtests(${area}): TESTS names... expected, got: ${A_UNPARSED_ARGUMENTS}")
+  endif()
+  set(ipc)
+  if(A_IPC)
+    set(ipc IPC)
+  endif()
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(A_FOLDER)
+    set(dir ${dir}/${A_FOLDER})
+  endif()
+  foreach(n ${A_TESTS})
+    parvex_add_gtest(${area}_${n} SOURCES ${dir}/${n}.cpp LIBS ${A_LIBS} ${ipc}
+      PROPERTIES ${A_PROPERTIES})
+  endforeach()
+endfunction()

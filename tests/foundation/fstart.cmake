@@ -12,15 +12,11 @@ foreach(n 1 2)
   set_target_properties(fstart_provider${n} PROPERTIES CXX_VISIBILITY_PRESET hidden)
 endforeach()
 
-if(TARGET foundation_startup_test)
-  add_dependencies(foundation_startup_test fstart_app fstart_noapp)
-  target_compile_definitions(foundation_startup_test PRIVATE
-    FSTART_APP="$<TARGET_FILE:fstart_app>" FSTART_NOAPP="$<TARGET_FILE:fstart_noapp>")
-endif()
-if(TARGET foundation_modules_test)
-  add_dependencies(foundation_modules_test fstart_provider1 fstart_provider2)
-  target_compile_definitions(foundation_modules_test PRIVATE
-    FSTART_PROVIDER1="$<TARGET_FILE:fstart_provider1>"
-    FSTART_PROVIDER2="$<TARGET_FILE:fstart_provider2>"
-    FSTART_PROVIDER_DIR="$<TARGET_FILE_DIR:fstart_provider1>")
-endif()
+add_dependencies(foundation_startup_test fstart_app fstart_noapp)
+target_compile_definitions(foundation_startup_test PRIVATE
+  FSTART_APP="$<TARGET_FILE:fstart_app>" FSTART_NOAPP="$<TARGET_FILE:fstart_noapp>")
+add_dependencies(foundation_modules_test fstart_provider1 fstart_provider2)
+target_compile_definitions(foundation_modules_test PRIVATE
+  FSTART_PROVIDER1="$<TARGET_FILE:fstart_provider1>"
+  FSTART_PROVIDER2="$<TARGET_FILE:fstart_provider2>"
+  FSTART_PROVIDER_DIR="$<TARGET_FILE_DIR:fstart_provider1>")

@@ -21,11 +21,9 @@ endforeach()
 add_executable(fmod_loader ${_fm}/loader.cpp)
 target_link_libraries(fmod_loader PRIVATE vrnmod)
 
-if(TARGET module_language_test)
-  add_dependencies(module_language_test fmod_loader ${_languages})
-  target_compile_definitions(module_language_test PRIVATE
-    FMOD_LOADER="$<TARGET_FILE:fmod_loader>" FMOD_LANGUAGE_DIR="${FMOD_LANGUAGE_DIR}")
-endif()
+add_dependencies(module_language_test fmod_loader ${_languages})
+target_compile_definitions(module_language_test PRIVATE
+  FMOD_LOADER="$<TARGET_FILE:fmod_loader>" FMOD_LANGUAGE_DIR="${FMOD_LANGUAGE_DIR}")
 
 # The host links the foundation only: every text it gets from the library
 # comes through its message search.
@@ -35,10 +33,9 @@ target_compile_definitions(module_host PRIVATE
   FMOD_VRNMODULE="$<TARGET_FILE:vrnmodule>" FMOD_LANGUAGE_DIR="${FMOD_LANGUAGE_DIR}")
 
 # The i386 library, loaded by a 32-bit host.
-if(TARGET vrnmodule32)
+if(ZE_BUILD_I386)
   add_executable(fmod_host32 ${_fm}/host32.c)
-  target_compile_options(fmod_host32 PRIVATE -m32)
-  target_link_options(fmod_host32 PRIVATE -m32)
+  parvex_i386(fmod_host32)
   target_link_libraries(fmod_host32 PRIVATE ${CMAKE_DL_LIBS})
   add_dependencies(fmod_host32 vrnmodule32)
   add_test(NAME module_host32 COMMAND fmod_host32 $<TARGET_FILE:vrnmodule32>)

@@ -1,0 +1,18 @@
+# Build and installation settings shared by the libraries and the program.
+include(GNUInstallDirs)
+
+# The installed program finds the installed libraries beside it, relative to
+# its own folder, wherever the tree is installed (DESTDIR, a package).
+file(RELATIVE_PATH _parvex_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set(PARVEX_INSTALL_RPATH "\$ORIGIN/${_parvex_bin_to_lib}")
+# The i386 libraries go beside the native ones, in the biarch folder.
+set(PARVEX_INSTALL_LIBDIR32 lib32 CACHE STRING "Folder of the i386 libraries, below the prefix")
+# The chief headers <vrn> and <dkn> are files named like the folders of the
+# headers they include, so they sit in a folder of their own.
+set(PARVEX_INSTALL_CHIEFDIR ${CMAKE_INSTALL_INCLUDEDIR}/parvex)
+
+# Builds TARGET for i386: -m32 for it and for whatever links it.
+function(parvex_i386 target)
+  target_compile_options(${target} PUBLIC -m32)
+  target_link_options(${target} PUBLIC -m32)
+endfunction()

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch DESTDIR and starts the installed Parvex
+# from there on a fixture world, with nothing but the installed libraries to
+# find; then builds a small program on the installed headers and libraries.
+# Arguments: the build folder, the scratch folder, the world file, the full
+# install folders of programs, libraries, headers and chief headers, and the
+# C++ compiler with the flags the build uses.
+set -euo pipefail
+build=$(realpath "${1:?}"); out=${2:?}; world=${3:?}
+bindir=${4:?}; libdir=${5:?}; incdir=${6:?}; chiefdir=${7:?}
+cxx=${8:?}; read -r -a cxxflags <<<"${9:-}"
+here=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "$*" >&2; exit 1; }
+
+dest=$out/install-root
+rm -rf "$dest"
+DESTDIR=$dest cmake --install "$build" >/dev/null
+
+prog=$dest$bindir/Parvex
+[[ -x $prog ]] || fail "no installed program at $prog"
+unset LD_LIBRARY_PATH
+# Every library resolves, libze to the installed copy, nothing to the build.
+deps=$(ldd "$prog")
+! grep -q 'not found' <<<"$deps" || fail "unresolved libraries: $deps"
+installed=$(realpath "$dest")
+while read -r name path; do
+  path=$(realpath "$path")
+  if [[ $name == libze.so.* && $path != "$installed$libdir/"* ]]; then
+    fail "libze is not the installed one: $path"
+  fi
+  if [[ $path == "$build/"* && $path != "$installed/"* ]]; then
+    fail "the installed program reaches into the build: $path"
+  fi
+done < <(awk '$2 == "=>" {print $1, $3}' <<<"$deps")
+grep -q 'libze\.so' <<<"$deps" || fail "the program does not link libze: $deps"
+runpath=$(readelf -d "$prog" | grep -E 'R(UN)?PATH' || true)
+grep -q '\$ORIGIN' <<<"$runpath" || fail "no relative run path: $runpath"
+! grep -qF "$build" <<<"$runpath" || fail "run path into the build: $runpath"
+# The versioned library with its soname, the link-time name beside it.
+soname=$(readelf -d "$dest$libdir/libze.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[[ $soname =~ ^libze\.so\.[0-9]+$ && -e $dest$libdir/$soname ]] || fail "libze has no versioned soname: $soname"
+[[ -e $dest$libdir/libvrnmodule.so ]] || fail "libvrnmodule.so is not installed"
+
+# The installed program on the world, its translations from the installed
+# folder, closed through its menu (see end_to_end.sh).
+export ZESIM_FILE=$world
+export PARVEX_TRANSLATION_DIR=$dest/usr/share/selvane
+[[ -s $PARVEX_TRANSLATION_DIR/Parvex_en.qm ]] || fail "no translations in $PARVEX_TRANSLATION_DIR"
+[[ -n ${ASAN_OPTIONS:-} ]] && export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0
+export QT_XCB_GL_INTEGRATION=none
+rc=0
+log=$("$here/../../scripts/xvfb-parvex.sh" "$prog" "$out/install_test.png") || rc=$?
+echo "$log"
+[[ $rc -eq 0 ]] || fail "the installed program ended with exit code $rc"
+grep -qx 'title: Parvex' <<<"$log" || fail "wrong window title"
+
+# Another program builds on the installed headers and libraries alone.
+cat >"$out/consumer.cpp" <<'EOF'
+#include <dkn>
+#include <vrn>
+#include <vrn/module.h>
+#include <ze>
+
+// One call into each installed library.
+int main()
+{
+    (void)dkn::Box::GetCapability(0, 4);
+    return ZebGetVersion2() != 0 && vrn::SystemInfoImpl::LineEndsAreBlanks(nullptr) ? 0 : 1;
+}
+EOF
+"$cxx" -std=c++17 "${cxxflags[@]}" -I"$dest$incdir" -I"$dest$chiefdir" "$out/consumer.cpp" -o "$out/consumer" \
+    -L"$dest$libdir" -Wl,-rpath,"$dest$libdir" -ldkn -lvrnmod -lvrn -lze -ldl -pthread ||
+    fail "a program does not build on the installed headers and libraries"
+"$out/consumer" || fail "the program built on the installed libraries fails"
+echo "install test passed"
