@@ -126,7 +126,15 @@ TEST_F(Hostile, ATableForgedOverTheFreeBlocksShrinksIntact)
     const uint32_t offsets[] = {0, 30, 262100, 262142, 262143, 0xFFFFFFFFu};
     uint32_t table;
     memcpy(&table, base + 8, 4);
-    for (;;) {
+    for (uint32_t round = 0;; ++round) {
+        // Half the time an entry goes between a subsystem with its record
+        // and a shared block at the segment's last bytes, so that a victim
+        // that reads it twice sees both.
+        if (round % 2 == 0) {
+            uint32_t toggled[2] = {round % 4 == 0 ? 1u : 5u, round % 4 == 0 ? 64u : 262142u};
+            memcpy(base + table + (round / 2 % 32) * 8, toggled, 8);
+            continue;
+        }
         uint32_t index = rng() % 48;
         uint32_t entry[2] = {types[rng() % 4], offsets[rng() % 6]};
         if (rng() % 3 == 0)
