@@ -94,14 +94,14 @@ TEST(Reclaim, AThousandKilledClientsLeaveTheirHandlesBehindForOthers)
     uint32_t unowned = 0;
     pid_t old = StartClient(1, &unowned);
     ASSERT_GT(old, 0);
-    ASSERT_GE(unowned, 16u);
     int owners = shmget(0x41076CB8 + 'O', 0, 0);
-    ASSERT_GE(owners, 0);
-    auto *records = static_cast<uint8_t *>(shmat(owners, nullptr, 0));
-    ASSERT_NE(records, reinterpret_cast<uint8_t *>(-1));
-    memset(records + (unowned - 16) * 24, 0, 4);
-    shmdt(records);
+    void *records = owners < 0 ? reinterpret_cast<void *>(-1) : shmat(owners, nullptr, 0);
+    if (unowned >= 16 && records != reinterpret_cast<void *>(-1))
+        memset(static_cast<uint8_t *>(records) + (unowned - 16) * 24, 0, 4);
     Kill(old);
+    ASSERT_GE(unowned, 16u);
+    ASSERT_NE(records, reinterpret_cast<void *>(-1));
+    shmdt(records);
 
     EXPECT_EQ(HandlesOfANewProcess(), 10000u - 2);
     SegmentView view;
