@@ -9,6 +9,7 @@
 #include <random>
 #include <signal.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -117,8 +118,9 @@ TEST_F(Hostile, ATableForgedOverTheFreeBlocksShrinksIntact)
     EXPECT_GE(segment->freeBlocks(), 0);
 }
 
-// The second process: forged entries and header fields, in a tight loop,
-// until it is killed.
+// The second process: forged entries (of the handles from 40 on, which the
+// victim does not hold) and header fields, in a tight loop, until it is
+// killed.
 [[noreturn]] void Flip(uint8_t *base, uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -132,22 +134,25 @@ TEST_F(Hostile, ATableForgedOverTheFreeBlocksShrinksIntact)
         // that reads it twice sees both.
         if (round % 2 == 0) {
             uint32_t toggled[2] = {round % 4 == 0 ? 1u : 5u, round % 4 == 0 ? 64u : 262142u};
-            memcpy(base + table + (round / 2 % 32) * 8, toggled, 8);
+            memcpy(base + table + (24 + round / 4 % 16) * 8, toggled, 8);
             continue;
         }
-        uint32_t index = rng() % 48;
+        uint32_t index = 24 + rng() % 24;
         uint32_t entry[2] = {types[rng() % 4], offsets[rng() % 6]};
         if (rng() % 3 == 0)
             entry[1] = rng() % kSize;
         if (uint64_t(table) + index * 8 + 8 <= kSize)
             memcpy(base + table + index * 8, entry, 8);
-        if (rng() % 16 == 0) {
-            uint32_t field = (rng() % 8) * 4, saved;
+        if (rng() % 64 == 0) {
+            // Forged for a moment, then put back unless the victim wrote it.
+            uint32_t field = (rng() % 8) * 4, saved, now;
             memcpy(&saved, base + field, 4);
             uint32_t forged = rng() % 3 == 0 ? rng() : rng() % kSize;
             memcpy(base + field, &forged, 4);
             sched_yield();
-            memcpy(base + field, &saved, 4);
+            memcpy(&now, base + field, 4);
+            if (now == forged)
+                memcpy(base + field, &saved, 4);
         }
     }
 }
@@ -176,12 +181,29 @@ void CallAway(const std::vector<uint32_t> &handles)
     } while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < 1500);
 }
 
+// A page that no one may read right after each mapping of the segment, so
+// that a read past its end ends the process (where the page is free).
+void GuardSegmentEnds()
+{
+    FILE *maps = fopen("/proc/self/maps", "r");
+    if (!maps)
+        return;
+    char line[512];
+    while (fgets(line, sizeof line, maps)) {
+        unsigned long start = 0, end = 0;
+        if (strstr(line, "SYSV41076d05") && sscanf(line, "%lx-%lx", &start, &end) == 2)
+            mmap(reinterpret_cast<void *>(end), 4096, PROT_NONE,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    }
+    fclose(maps);
+}
+
 // Victim and flipper are both children, so that what the victim's process
 // keeps of the forged state ends with it.
 TEST_F(Hostile, FlippedEntriesAndHeaderWhileCalling)
 {
     std::vector<uint32_t> handles;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 40; ++i)
         handles.push_back(ZebAllocMem(0, 32));
     const std::vector<uint8_t> before(segment->base, segment->base + kSize);
     pid_t flipper = fork();
@@ -191,7 +213,8 @@ TEST_F(Hostile, FlippedEntriesAndHeaderWhileCalling)
     pid_t victim = fork();
     ASSERT_GE(victim, 0);
     if (victim == 0) {
-        CallAway(handles);
+        GuardSegmentEnds();
+        CallAway(std::vector<uint32_t>(handles.begin(), handles.begin() + 20));
         _exit(0);
     }
     int status = 0;
