@@ -21,6 +21,9 @@ build() { # dir, extra cmake args...
 
 build build
 (cd build && ctest --output-on-failure -j "$jobs")
+# Every test program once more as a whole, shuffled and repeated: no case may
+# depend on running in a process of its own.
+./scripts/run-whole-programs.sh build
 
 build build-asan -DPARVEX_SANITIZE=ON -DPARVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 

@@ -2,12 +2,14 @@
 set(PARVEX_IPCNS ${CMAKE_SOURCE_DIR}/scripts/ipcns)
 
 # parvex_add_gtest(NAME SOURCES... [LIBS libs...] [IPC])
-# One executable per test file; every test case runs in a process of its own.
+# One executable per test file, linked with the shared test helpers of
+# tests/common; ctest runs each case in a process of its own, and every
+# program also passes when run whole.
 # IPC: the tests run in a private System V IPC namespace.
 function(parvex_add_gtest name)
   cmake_parse_arguments(T "IPC" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} parvex_testcommon GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     PARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PARVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -2,13 +2,12 @@
 # Installs the build into a scratch DESTDIR and starts the installed Parvex
 # from there on a fixture world, with nothing but the installed libraries to
 # find; then builds a small program on the installed headers and libraries.
-# Arguments: the build folder, the scratch folder, the world file, the full
-# install folders of programs, libraries, headers and chief headers, and the
-# C++ compiler with the flags the build uses.
+# Arguments: the build folder, the scratch folder, the world file, the install
+# prefix and full folders of programs and libraries, and the C++ compiler
+# with the flags the build uses.
 set -euo pipefail
 build=$(realpath "${1:?}"); out=${2:?}; world=${3:?}
-bindir=${4:?}; libdir=${5:?}; incdir=${6:?}; chiefdir=${7:?}
-cxx=${8:?}; read -r -a cxxflags <<<"${9:-}"
+prefix=${4:?}; bindir=${5:?}; libdir=${6:?}; cxx=${7:?}; cxxflags=${8:-}
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "$*" >&2; exit 1; }
 
@@ -54,8 +53,20 @@ echo "$log"
 [[ $rc -eq 0 ]] || fail "the installed program ended with exit code $rc"
 grep -qx 'title: Parvex' <<<"$log" || fail "wrong window title"
 
-# Another program builds on the installed headers and libraries alone.
-cat >"$out/consumer.cpp" <<'EOF'
+# Another program builds on the installed headers and libraries alone,
+# found through find_package(Parvex).
+consumer=$out/consumer
+rm -rf "$consumer"
+mkdir -p "$consumer"
+cat >"$consumer/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(consumer CXX)
+find_package(Parvex 6 REQUIRED)
+add_executable(consumer consumer.cpp)
+target_link_libraries(consumer PRIVATE Parvex::dkn Parvex::vrnmod)
+set_target_properties(consumer PROPERTIES CXX_STANDARD 17)
+EOF
+cat >"$consumer/consumer.cpp" <<'EOF'
 #include <dkn>
 #include <vrn>
 #include <vrn/module.h>
@@ -68,8 +79,10 @@ int main()
     return ZebGetVersion2() != 0 && vrn::SystemInfoImpl::LineEndsAreBlanks(nullptr) ? 0 : 1;
 }
 EOF
-"$cxx" -std=c++17 "${cxxflags[@]}" -I"$dest$incdir" -I"$dest$chiefdir" "$out/consumer.cpp" -o "$out/consumer" \
-    -L"$dest$libdir" -Wl,-rpath,"$dest$libdir" -ldkn -lvrnmod -lvrn -lze -ldl -pthread ||
-    fail "a program does not build on the installed headers and libraries"
-"$out/consumer" || fail "the program built on the installed libraries fails"
+{
+  cmake -S "$consumer" -B "$consumer/build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" \
+    -DCMAKE_PREFIX_PATH="$dest$prefix" &&
+    cmake --build "$consumer/build"
+} >"$consumer/log" 2>&1 || { cat "$consumer/log"; fail "a program does not build on the installed tree"; }
+"$consumer/build/consumer" || fail "the program built on the installed libraries fails"
 echo "install test passed"

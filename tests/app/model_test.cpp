@@ -1,4 +1,5 @@
 // The key tree: shape, texts and order, resets, and the model's edge cases.
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -222,21 +223,78 @@ TEST_F(ModelTest, IndexDataAndFlagsEdges)
     EXPECT_EQ(m.flags(QModelIndex()), Qt::ItemIsEnabled);
 }
 
+// Qt's own checks of a model's contract, over every tree the model builds:
+// construction, a rebuild, a search with servers and one that fails. One
+// rule of the model differs from the tester's: the invisible root reports
+// itself enabled (see IndexDataAndFlagsEdges). The tester then leaves out the
+// rest of its basic checks, which follow here.
+TEST_F(ModelTest, PassesTheModelTester)
+{
+    static QStringList complaints;
+    complaints.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg && type != QtInfoMsg &&
+                !text.contains("flags == Qt::ItemIsDropEnabled || flags == 0"))
+                complaints << text;
+        });
+    {
+        UseWorld(kWorld);
+        Model m;
+        QAbstractItemModelTester tester(
+            &m, QAbstractItemModelTester::FailureReportingMode::Warning);
+        m.Rescan();
+        m.FindServer();
+        m.Rescan();
+        EXPECT_FALSE(m.parent(QModelIndex()).isValid());
+        EXPECT_EQ(m.rowCount(), 1);
+        UseWorld("[World]\nnetwork = no\nports = usb1\n[Port usb1]\nname = USB1\nnumber = 1\n");
+        EXPECT_THROW(m.FindServer(), dkn::Exception);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join('\n').toStdString();
+}
+
+// An item that counts its deletions.
+class CountedItem : public TreeItem {
+public:
+    CountedItem(const char *text, TreeItem *parent, int &deaths)
+        : TreeItem(QString::fromLatin1(text), parent), deaths(deaths)
+    {
+    }
+    ~CountedItem() override { ++deaths; }
+
+private:
+    int &deaths;
+};
+
 TEST(TreeItemTest, RowsChildrenAndOwnership)
 {
-    TreeItem root(QStringLiteral("r"), nullptr);
-    auto *a = new TreeItem(QStringLiteral("a"), &root);
-    auto *b = new TreeItem(QStringLiteral("b"), &root);
-    EXPECT_EQ(root.ChildCount(), 0); // the constructor does not append
-    root.AppendChild(a);
-    root.AppendChild(b);
-    EXPECT_EQ(root.Row(), 0);
+    int deaths = 0;
+    auto *root = new CountedItem("r", nullptr, deaths);
+    auto *a = new CountedItem("a", root, deaths);
+    auto *b = new CountedItem("b", root, deaths);
+    EXPECT_EQ(root->ChildCount(), 0); // the constructor does not append
+    root->AppendChild(a);
+    root->AppendChild(b);
+    auto *grandchild = new CountedItem("c", a, deaths);
+    a->AppendChild(grandchild);
+    EXPECT_EQ(root->Row(), 0);
     EXPECT_EQ(b->Row(), 1);
-    EXPECT_EQ(root.Child(1), b);
-    EXPECT_EQ(root.Child(2), nullptr);
-    EXPECT_EQ(root.Child(-1), nullptr);
-    EXPECT_EQ(b->Parent(), &root);
+    EXPECT_EQ(grandchild->Row(), 0);
+    EXPECT_EQ(root->Child(1), b);
+    EXPECT_EQ(root->Child(2), nullptr);
+    EXPECT_EQ(root->Child(-1), nullptr);
+    EXPECT_EQ(b->Parent(), root);
     EXPECT_EQ(b->Data().toString(), "b");
+
+    // Appended items go with their parent, the whole subtree; one only given
+    // the parent at construction is not the parent's.
+    auto *notAppended = new CountedItem("x", root, deaths);
+    delete root;
+    EXPECT_EQ(deaths, 4);
+    delete notAppended;
+    EXPECT_EQ(deaths, 5);
 }
 
 } // namespace

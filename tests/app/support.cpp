@@ -68,6 +68,14 @@ void EnsureApplication()
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 }
 
+ScopedApplication::ScopedApplication()
+{
+    PrepareEnvironment();
+    application_ = std::make_unique<QApplication>(argc, argv);
+}
+
+ScopedApplication::~ScopedApplication() = default;
+
 void OnNextModal(std::function<void(QWidget *)> fn)
 {
     auto *timer = new QTimer;

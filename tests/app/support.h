@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 
+class QApplication;
 class QWidget;
 
 namespace testing_support {
@@ -19,7 +21,22 @@ void UseWorld(const std::string &text);
 void PrepareEnvironment();
 
 // Creates the application object once per process (destroyed at the end).
+// Only for programs whose code under test never makes one of its own.
 void EnsureApplication();
+
+// An application object for one case, gone with the case: for a program
+// whose code under test makes its own (ThisApp::Run), since one process holds
+// one application object at a time.
+class ScopedApplication {
+public:
+    ScopedApplication();
+    ~ScopedApplication();
+    ScopedApplication(const ScopedApplication &) = delete;
+    ScopedApplication &operator=(const ScopedApplication &) = delete;
+
+private:
+    std::unique_ptr<QApplication> application_;
+};
 
 // Runs fn on the first modal dialog or message box that opens, from inside
 // its own event loop; closes it afterwards unless fn did.

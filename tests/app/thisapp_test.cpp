@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "common/scratch.h"
 #include "frmmain.h"
 #include "support.h"
 #include "thisapp.h"
@@ -119,22 +120,24 @@ TEST_F(ThisAppTest, TranslationTable)
 
 TEST_F(ThisAppTest, TranslationFolderSeamKeepsTheDefault)
 {
-    unsetenv("PARVEX_TRANSLATION_DIR");
-    EXPECT_EQ(TranslationFolder(), "/usr/share/selvane");
-    setenv("PARVEX_TRANSLATION_DIR", "/tmp/elsewhere", 1);
+    {
+        testcommon::ScopedEnv none("PARVEX_TRANSLATION_DIR", nullptr);
+        EXPECT_EQ(TranslationFolder(), "/usr/share/selvane");
+    }
+    testcommon::ScopedEnv elsewhere("PARVEX_TRANSLATION_DIR", "/tmp/elsewhere");
     EXPECT_EQ(TranslationFolder(), "/tmp/elsewhere");
 }
 
 // German when present, else English, else none.
 TEST_F(ThisAppTest, LoadTranslationFallsBackToEnglishThenNone)
 {
-    EnsureApplication();
+    ScopedApplication app;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString built = PARVEX_BINARY_DIR "/app/translations/";
     ASSERT_TRUE(QFile::copy(built + "Parvex_de.qm", dir.filePath("Parvex_de.qm")));
     ASSERT_TRUE(QFile::copy(built + "Parvex_en.qm", dir.filePath("Parvex_en.qm")));
-    setenv("PARVEX_TRANSLATION_DIR", dir.path().toLocal8Bit().constData(), 1);
+    testcommon::ScopedEnv folder("PARVEX_TRANSLATION_DIR", dir.path().toLocal8Bit().constData());
     QLocale::setDefault(QLocale("de_DE"));
 
     {
@@ -187,7 +190,7 @@ QList<QPair<QString, QString>> FormTexts(const QString &form)
 // Every compiled translation covers every text of the forms and the code.
 TEST_F(ThisAppTest, EveryLanguageTranslatesTheForms)
 {
-    EnsureApplication();
+    ScopedApplication app;
     QList<QPair<QString, QString>> texts = {{"FrmMain", "Ctrl+R"}, {"FrmMain", "-"},
         {"AboutDlg", "About Parvex"}, {"FrmAbout", "for Linux"}};
     for (const char *form : {"frmmain.ui", "frmabout.ui", "serverproperties.ui"}) {
@@ -312,9 +315,8 @@ TEST_F(ThisAppTest, OnExceptionShowsAnErrorBox)
 // Without any display no box can be shown: the console report stays.
 TEST_F(ThisAppTest, OnExceptionWithoutADisplayReportsOnTheConsole)
 {
-    unsetenv("QT_QPA_PLATFORM");
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    testcommon::ScopedEnv platform("QT_QPA_PLATFORM", nullptr), display("DISPLAY", nullptr),
+        wayland("WAYLAND_DISPLAY", nullptr);
     std::runtime_error e("no screen here");
     testing::internal::CaptureStdout();
     EXPECT_EQ(theApp.OnException(e), 0);

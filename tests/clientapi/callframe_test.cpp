@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/process.h"
+
 #include <atomic>
 #include <stdint.h>
 #include <thread>
@@ -10,8 +12,11 @@
 
 namespace {
 
+// The last error starts at 0 in a fresh process.
 TEST(LastError, SetAndGet)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     EXPECT_EQ(ZebGetLastError(), 0u);
     EXPECT_EQ(ZebSetLastError(5), 0u);
     EXPECT_EQ(ZebGetLastError(), 5u);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/process.h"
+
 #include <random>
 #include <string.h>
 #include <unistd.h>
@@ -76,8 +78,12 @@ TEST(Garbage, CorruptHeadersFailWithError12)
     EXPECT_TRUE(ZebFreeMem(mine));
 }
 
+// Leaves garbage behind for the exit clean-up, so it runs in a process and
+// an IPC namespace of its own, whose clean exit is part of the check.
 TEST(Garbage, BrokenLinksAndRandomBytes)
 {
+    if (!testcommon::InFreshProcess(true))
+        return;
     uint32_t mine = ZebAllocMem(0, 8);
     ASSERT_NE(mine, 0u);
     SegmentView v;

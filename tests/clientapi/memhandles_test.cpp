@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/process.h"
+
 #include <stdint.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -153,20 +155,15 @@ TEST(MemHandles, FirstHandlesOfAFreshSegmentAndTheTable)
 
 TEST(MemHandles, AnotherProcessesHandleIsNotOurs)
 {
-    int up[2], down[2];
-    ASSERT_EQ(pipe(up), 0);
-    ASSERT_EQ(pipe(down), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        uint32_t h = ZebAllocMem(0, 16);
-        ssize_t n = write(up[1], &h, sizeof h);
-        char go;
-        n = read(down[0], &go, 1); // until the parent has tried
-        _exit(n == 1 && ZebFreeMem(h) ? 0 : 1);
-    }
+    testcommon::ForkedChild child([](testcommon::ForkedChild &self) {
+        const uint32_t h = ZebAllocMem(0, 16);
+        self.Tell(h);
+        // until the parent has tried
+        return self.AwaitGo() && ZebFreeMem(h) ? 0 : 1;
+    });
+    ASSERT_TRUE(child.started());
     uint32_t theirs = 0;
-    ASSERT_EQ(read(up[0], &theirs, sizeof theirs), ssize_t(sizeof theirs));
+    ASSERT_TRUE(child.Hear(theirs));
     ASSERT_GE(theirs, 16u);
     uint32_t mine = ZebAllocMem(0, 16); // attached now, and the entry is visible
     ASSERT_NE(mine, theirs);
@@ -177,13 +174,9 @@ TEST(MemHandles, AnotherProcessesHandleIsNotOurs)
     EXPECT_EQ(ZebGetLastError(), 1u);
     EXPECT_EQ(ZebReadMem(mine, reinterpret_cast<void *>(uintptr_t(theirs)), 16), 0u);
     EXPECT_EQ(ZebGetLastError(), 1u);
-    ASSERT_EQ(write(down[1], "g", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(child.Go());
+    EXPECT_EQ(child.Wait(), 0);
     EXPECT_TRUE(ZebFreeMem(mine));
-    for (int fd : {up[0], up[1], down[0], down[1]})
-        close(fd);
 }
 
 } // namespace

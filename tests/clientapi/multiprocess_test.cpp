@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/process.h"
+
+#include <memory>
+#include <vector>
+
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,18 +48,14 @@ TEST(MultiProcess, EightProcessesChurnMemoryHandles)
 {
     uint32_t mine = ZebAllocMem(0, 4);
     ASSERT_EQ(mine, 16u);
-    pid_t children[8];
+    std::vector<std::unique_ptr<testcommon::ForkedChild>> children;
     for (int i = 0; i < 8; ++i) {
-        children[i] = fork();
-        ASSERT_GE(children[i], 0);
-        if (children[i] == 0)
-            exit(Churn(i));
+        children.push_back(std::make_unique<testcommon::ForkedChild>(
+            [i](testcommon::ForkedChild &) { return Churn(i); }));
+        ASSERT_TRUE(children.back()->started());
     }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    for (auto &child : children)
+        EXPECT_EQ(child->Wait(), 0);
     SegmentView v;
     ASSERT_TRUE(v.ok());
     EXPECT_EQ(v.highWater(), 1u);
@@ -70,22 +71,17 @@ TEST(MultiProcess, AForkedChildsExitSparesItsParentsHandles)
     uint32_t mine = ZebAllocMem(0, 8);
     ASSERT_NE(mine, 0u);
     ASSERT_EQ(ZebWriteMem(mine, "parent", 7), 7u);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testcommon::ForkedChild child([mine](testcommon::ForkedChild &self) {
         // The parent's handle is not the child's to use or free.
         bool ok = ZebWriteMem(mine, "child", 6) == 0 && ZebGetLastError() == 1 && !ZebFreeMem(mine);
         uint32_t own = ZebAllocMem(0, 8); // left open: the child's exit frees it
-        (void)!write(fds[1], &own, sizeof own);
-        exit(ok && own ? 0 : 1);
-    }
+        self.Tell(own);
+        return ok && own ? 0 : 1;
+    });
+    ASSERT_TRUE(child.started());
     uint32_t theirs = 0;
-    ASSERT_EQ(read(fds[0], &theirs, sizeof theirs), ssize_t(sizeof theirs));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(child.Hear(theirs));
+    EXPECT_EQ(child.Wait(), 0);
     SegmentView v;
     ASSERT_TRUE(v.ok());
     EXPECT_EQ(v.entryType(mine), 4u);
@@ -94,8 +90,6 @@ TEST(MultiProcess, AForkedChildsExitSparesItsParentsHandles)
     EXPECT_EQ(ZebReadMem(mine, back, 8), 8u);
     EXPECT_STREQ(back, "parent");
     EXPECT_TRUE(ZebFreeMem(mine));
-    close(fds[0]);
-    close(fds[1]);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // shapes of the local subsystem.
 #include <gtest/gtest.h>
 
+#include "common/process.h"
+
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
@@ -230,30 +232,22 @@ TEST(Servers, ServerPathLimitsAndFaults)
 TEST(Servers, AnotherProcessUsesTheHandleAndTheExitReleasesIt)
 {
     TestWorld w(World());
-    int toParent[2], toChild[2];
-    ASSERT_EQ(pipe(toParent), 0);
-    ASSERT_EQ(pipe(toChild), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        uint32_t h = ZeOpenSubSystem("child", "alpha");
-        (void)!write(toParent[1], &h, sizeof h);
-        char go;
-        (void)!read(toChild[0], &go, 1);
-        exit(0); // no release: the exit clean-up gives the handle back
-    }
+    testcommon::ForkedChild child([](testcommon::ForkedChild &self) {
+        self.Tell(ZeOpenSubSystem("child", "alpha"));
+        self.AwaitGo();
+        return 0; // no release: the exit clean-up gives the handle back
+    });
+    ASSERT_TRUE(child.started());
     uint32_t h = 0;
-    ASSERT_EQ(read(toParent[0], &h, sizeof h), ssize_t(sizeof h));
+    ASSERT_TRUE(child.Hear(h));
     ASSERT_GE(h, 16u);
     char buf[32];
     EXPECT_EQ(ZebEnumPorts2(h, 0, buf, sizeof buf), 10u);
     EXPECT_STREQ(buf, "LPT1|USB1");
     EXPECT_FALSE(ZeReleaseSubSystem(h)); // not this process's to release
     EXPECT_EQ(ZebGetLastError(), 1u);
-    (void)!write(toChild[1], "x", 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
+    child.Go();
+    EXPECT_EQ(child.Wait(), 0);
     ZebSetLastError(0);
     EXPECT_EQ(ZebEnumPorts2(h, 0, buf, sizeof buf), 0u);
     EXPECT_EQ(ZebGetLastError(), 1u);

@@ -2,6 +2,8 @@
 // local subsystem and for simulated key servers.
 #include <gtest/gtest.h>
 
+#include "common/process.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -377,29 +379,21 @@ TEST_F(SysQuery, ServerSystemRecordAndAddress)
 TEST_F(SysQuery, ServerRecordOfAnotherProcess)
 {
     TestWorld w(Servers());
-    int toParent[2], toChild[2];
-    ASSERT_EQ(pipe(toParent), 0);
-    ASSERT_EQ(pipe(toChild), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        uint32_t h = ZeOpenSubSystem("zesys", "alpha");
-        (void)!write(toParent[1], &h, sizeof h);
-        char c;
-        (void)!read(toChild[0], &c, 1);
-        _exit(0);
-    }
+    testcommon::ForkedChild child([](testcommon::ForkedChild &self) {
+        self.Tell(ZeOpenSubSystem("zesys", "alpha"));
+        self.AwaitGo();
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
     uint32_t h = 0;
-    ASSERT_EQ(read(toParent[0], &h, sizeof h), ssize_t(sizeof h));
+    ASSERT_TRUE(child.Hear(h));
     ASSERT_GE(h, 16u);
     uint8_t buf[136];
     memset(buf, 0xAA, sizeof buf);
     EXPECT_ANSWER(Call([&] { return ZebQuerySystem2(h, 0x10, buf, sizeof buf); }), 0u, 4u);
     EXPECT_EQ(buf[0], 0xAA);
-    (void)!write(toChild[1], "x", 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
+    child.Go();
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 TEST_F(SysQuery, ServerVersions)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/messages.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,7 +83,7 @@ TEST(Console, PressAnyKeyWritesThePromptOnly)
 
 TEST(Console, PressAnyKeyWithoutTheMessageWritesNothing)
 {
-    vrn::MessageRegistry::Get().erase("55377");
+    testcommon::WithoutMessages missing({55377});
     StdoutCapture capture;
     vrn::Console::Get()->PressAnyKey();
     EXPECT_EQ(capture.Text(), "");

@@ -3,11 +3,10 @@
 #define TESTS_FOUNDATION_DATE_HELPERS_H
 
 #include <ctime>
-#include <initializer_list>
-#include <utility>
-#include <vector>
 
 #include <vrn>
+
+#include "common/messages.h"
 
 namespace datetest {
 
@@ -38,30 +37,7 @@ inline time_t Local(int year, int month, int day, int hour = 0, int minute = 0, 
     return mktime(&t);
 }
 
-// Takes messages out of the registry for one scope, as a translation lacking
-// them would leave them.
-class WithoutMessages {
-public:
-    explicit WithoutMessages(std::initializer_list<int> numbers)
-    {
-        for (int number : numbers) {
-            const vrn::StringBase<char> index = vrn::MessageRegistry::IndexText(number);
-            auto it = vrn::MessageRegistry::Get().find(index);
-            if (it == vrn::MessageRegistry::Get().end())
-                continue;
-            saved.emplace_back(index, it->second);
-            vrn::MessageRegistry::Get().erase(it);
-        }
-    }
-    ~WithoutMessages()
-    {
-        for (const auto &entry : saved)
-            vrn::MessageRegistry::Get()[entry.first] = entry.second;
-    }
-
-private:
-    std::vector<std::pair<vrn::StringBase<char>, vrn::StringBase<char>>> saved;
-};
+using testcommon::WithoutMessages;
 
 } // namespace datetest
 

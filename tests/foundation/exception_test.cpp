@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/messages.h"
+#include "common/process.h"
+
 #include <string>
 #include <thread>
 
@@ -21,8 +24,10 @@ public:
     int Run() override { return 0; }
 };
 
+// The program object sets the message prefix: each case gives it back.
 class ExceptionText : public ::testing::Test {
 protected:
+    testcommon::MessagesKept kept;
     Parvex app;
 };
 
@@ -117,6 +122,7 @@ public:
 
 TEST(ExceptionName, FallsBackToStartUpThenExecutable)
 {
+    testcommon::MessagesKept kept;
     vrn::Exception e(2005, S("1"));
     EXPECT_STREQ(e.what(), "foundation_exception_test: error 2005 - value 1 out of range.");
     Module module;
@@ -178,8 +184,11 @@ TEST(ErrorLocation, StacksArePerThread)
     EXPECT_EQ(vrn::ErrorLocation::GetText(), "main");
 }
 
+// The shut-down ends the static initialisers for good.
 TEST(ErrorLocation, SurvivesInitAndShutDown)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     // made on demand before the initialisers ran: Init keeps the map
     vrn::ErrorLocation early(S("early"));
     vrn::AutoInitBase::InitAll();
@@ -198,6 +207,7 @@ TEST(ErrorLocation, SurvivesInitAndShutDown)
 
 TEST(MessagePrefix, CutToElevenCharacters)
 {
+    testcommon::MessagesKept kept;
     vrn::SetMessagePrefix("ABCDEFGHIJKLMNOP");
     EXPECT_STREQ(vrn::GetMessagePrefix(), "ABCDEFGHIJK");
     vrn::SetMessagePrefix(nullptr);

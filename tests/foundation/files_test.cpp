@@ -2,6 +2,8 @@
 // errno mapped to messages.
 #include <vrn>
 
+#include "common/scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -30,35 +32,9 @@ public:
 // Each test works in its own scratch folder, which is also the working folder.
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/ffiles_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(getcwd(oldCwd, sizeof oldCwd), oldCwd);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(oldCwd), 0);
-        std::string command = "chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
-
-    std::string Path(const std::string &sub) const { return dir + "/" + sub; }
-
-    void Put(const std::string &sub, const std::string &bytes) const
-    {
-        std::ofstream out(Path(sub), std::ios::binary);
-        out << bytes;
-    }
-    std::string Get(const std::string &sub) const
-    {
-        std::ifstream in(Path(sub), std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string Path(const std::string &sub) const { return scratch.Path(sub); }
+    void Put(const std::string &sub, const std::string &bytes) const { scratch.Write(sub, bytes); }
+    std::string Get(const std::string &sub) const { return scratch.Read(sub); }
     bool Exists(const std::string &sub) const
     {
         struct stat st;
@@ -66,8 +42,9 @@ protected:
     }
 
     Parvex app;
-    std::string dir;
-    char oldCwd[PATH_MAX];
+    testcommon::ScratchFolder scratch {"ffiles"};
+    const std::string dir = scratch.path();
+    testcommon::WorkingFolder cwd {dir};
 };
 
 // Runs body and returns the FileException it throws; fails when none comes.

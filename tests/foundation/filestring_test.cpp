@@ -1,6 +1,8 @@
 // Path strings: joining, normalising, names, extensions, tests by stat.
 #include <vrn>
 
+#include "common/scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -16,35 +18,12 @@ using vrn::StringBase;
 // Runs the test body in a scratch working folder with HOME set.
 class Paths : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/fstart_paths_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(getcwd(oldCwd, sizeof oldCwd), oldCwd);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        const char *home = getenv("HOME");
-        hadHome = home != nullptr;
-        if (hadHome)
-            oldHome = home;
-        setenv("HOME", "/h", 1);
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(oldCwd), 0);
-        if (hadHome)
-            setenv("HOME", oldHome.c_str(), 1);
-        else
-            unsetenv("HOME");
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
-    void Touch(const std::string &name) { std::ofstream(dir + "/" + name) << "x"; }
+    void Touch(const std::string &name) { scratch.Write(name, "x"); }
 
-    std::string dir;
-    char oldCwd[PATH_MAX];
-    std::string oldHome;
-    bool hadHome = false;
+    testcommon::ScratchFolder scratch {"fstart_paths"};
+    const std::string dir = scratch.path();
+    testcommon::WorkingFolder cwd {dir};
+    testcommon::ScopedEnv home {"HOME", "/h"};
 };
 
 TEST(FileStringAppend, OneSeparator)

@@ -1,6 +1,8 @@
 // INI profile files: the format as read and written, loading, saving, the factory.
 #include "ini_helpers.h"
 
+#include "common/scratch.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -20,18 +22,7 @@ namespace {
 
 class IniFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/ini_file_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        const std::string command = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    std::string At(const std::string &name) const { return dir + "/" + name; }
+    std::string At(const std::string &name) const { return scratch.Path(name); }
     static void Put(const std::string &path, const std::string &bytes)
     {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -61,7 +52,8 @@ protected:
         p.modified = true;
         p.Save();
     }
-    std::string dir;
+    testcommon::ScratchFolder scratch {"ini_file_test"};
+    const std::string dir = scratch.path();
 };
 
 } // namespace
@@ -214,7 +206,7 @@ TEST_F(IniFile, FailedSaveKeepsTheChanges)
     p.Load(FileString((folder + "/p.ini").c_str()));
     p.SetTopic("A");
     p.WriteString("x", "2");
-    ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+    testcommon::RemoveTree(folder);
     EXPECT_EQ(ThrownNumber([&] { p.Save(); }), 1006);
     EXPECT_TRUE(p.modified);
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
@@ -296,15 +288,18 @@ TEST_F(IniFile, PathBuilding)
     off->SetProfileName("Workbay");
     EXPECT_EQ(off->path, "");
 
-    unsetenv("VRN_PROFILE_ROOT");
     std::unique_ptr<ProfilingImpl> on(ProfilingImpl::Create(3));
-    on->SetProductFolder("SELVANE");
-    EXPECT_EQ(on->path, "/etc/drov/SELVANE");
+    {
+        testcommon::ScopedEnv root("VRN_PROFILE_ROOT", nullptr);
+        on->SetProductFolder("SELVANE");
+        EXPECT_EQ(on->path, "/etc/drov/SELVANE");
+    }
 
     ASSERT_EQ(mkdir(At("SELVANE").c_str(), 0755), 0);
-    setenv("VRN_PROFILE_ROOT", (dir + "/").c_str(), 1);
-    on->SetProductFolder("SELVANE");
-    unsetenv("VRN_PROFILE_ROOT");
+    {
+        testcommon::ScopedEnv root("VRN_PROFILE_ROOT", (dir + "/").c_str());
+        on->SetProductFolder("SELVANE");
+    }
     on->SetProfileName("Workbay");
     EXPECT_EQ(on->path, At("SELVANE/Workbay.ini"));
     EXPECT_EQ(Get(At("SELVANE/Workbay.ini")), "");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/process.h"
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,8 +61,12 @@ std::vector<std::string> Take()
 }
 } // namespace
 
+// The shut-down ends the static initialisers for good: this case and the
+// next run in fresh processes of their own.
 TEST(AutoInit, StartsInRegistrationOrderAndEndsInReverse)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     // The static objects registered fresh instances (beside the library's own);
     // nothing ran yet.
     EXPECT_GE(vrn::AutoInitBase::Count(), 4u);
@@ -91,6 +97,8 @@ TEST(AutoInit, ShutDownBeforeInitAllFreesNothing)
 
 TEST(Singleton, DeletedLastCreatedFirstByShutDown)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     new TracedSingleton(1);
     new TracedSingleton(2);
     new TracedSingleton(3);

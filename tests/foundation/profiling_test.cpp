@@ -2,6 +2,8 @@
 // numbered-key defaults of the implementation interface.
 #include <vrn>
 
+#include "common/scratch.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,29 +27,12 @@ using vrn::UIntList;
 
 class ProfilingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/vrn-profiling-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-    std::string Path(const std::string &name) const { return dir + "/" + name; }
-
+    std::string Path(const std::string &name) const { return scratch.Path(name); }
     std::string Write(const std::string &name, const std::string &text) const
     {
-        std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << text;
-        return Path(name);
+        return scratch.Write(name, text);
     }
-
-    std::string Contents(const std::string &name) const
-    {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Contents(const std::string &name) const { return scratch.Read(name); }
 
     // A facade (mode 0) with the user scope on user.ini and the system scope
     // on system.ini, topic General, selector left at 1.
@@ -63,7 +48,8 @@ protected:
         p.SetTopic("General");
     }
 
-    std::string dir;
+    testcommon::ScratchFolder scratch {"vrn-profiling"};
+    const std::string dir = scratch.path();
 };
 
 int64_t CodeOf(const std::function<void()> &fn)
@@ -374,7 +360,7 @@ TEST_F(ProfilingTest, LoadCreatesTheSystemScopeWhenThereIsNone)
 TEST_F(ProfilingTest, ProductProfileUnderTheRoot)
 {
     ASSERT_EQ(mkdir(Path("SELVANE").c_str(), 0755), 0);
-    setenv("VRN_PROFILE_ROOT", (dir + "/").c_str(), 1);
+    testcommon::ScopedEnv root("VRN_PROFILE_ROOT", (dir + "/").c_str());
     {
         Profiling p;
         p.SetMode(3);
@@ -401,7 +387,6 @@ TEST_F(ProfilingTest, ProductProfileUnderTheRoot)
     FileString folder;
     p.ReadString("Program Folder", folder);
     EXPECT_EQ(folder, "/opt/selvane");
-    unsetenv("VRN_PROFILE_ROOT");
 }
 
 TEST_F(ProfilingTest, PlaceholdersAreExpandedOnReading)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/messages.h"
+
 using vrn::StringBase;
 
 namespace {
@@ -17,9 +19,15 @@ bool FakeSearch(int number, StringBase<char> &out)
     out = "garbage that must not leak";
     return false;
 }
+// Each case gives the registry and the search back as it found them.
+class MessageRegistry : public ::testing::Test {
+protected:
+    MessageRegistry() { searchCalls = 0; }
+    testcommon::MessagesKept kept;
+};
 } // namespace
 
-TEST(MessageRegistry, FirstRegistrationWins)
+TEST_F(MessageRegistry, FirstRegistrationWins)
 {
     EXPECT_TRUE(vrn::RegisterMessage("test", vrn::MessageRecord(70001, "first")));
     EXPECT_FALSE(vrn::RegisterMessage("other", vrn::MessageRecord(70001, "second")));
@@ -33,7 +41,7 @@ TEST(MessageRegistry, FirstRegistrationWins)
     EXPECT_EQ(text, "");
 }
 
-TEST(MessageRegistry, IndexTextIsTheUnsignedDecimal)
+TEST_F(MessageRegistry, IndexTextIsTheUnsignedDecimal)
 {
     EXPECT_EQ(vrn::MessageRegistry::IndexText(1001), "1001");
     EXPECT_EQ(vrn::MessageRegistry::IndexText(-1), "4294967295");
@@ -47,7 +55,7 @@ TEST(MessageRegistry, IndexTextIsTheUnsignedDecimal)
     EXPECT_TRUE(vrn::MessageRegistry::Get().key_comp()("1001", "999"));
 }
 
-TEST(MessageRegistry, MissWithoutSearchLeavesOutAlone)
+TEST_F(MessageRegistry, MissWithoutSearchLeavesOutAlone)
 {
     vrn::SetMessageSearch(FakeSearch);
     StringBase<char> text("kept");
@@ -57,7 +65,7 @@ TEST(MessageRegistry, MissWithoutSearchLeavesOutAlone)
     vrn::SetMessageSearch(nullptr);
 }
 
-TEST(MessageRegistry, MissWithSearchAsksTheModules)
+TEST_F(MessageRegistry, MissWithSearchAsksTheModules)
 {
     StringBase<char> text("kept");
     // No module search installed: no module knows it.
@@ -77,7 +85,7 @@ TEST(MessageRegistry, MissWithSearchAsksTheModules)
     vrn::SetMessageSearch(nullptr);
 }
 
-TEST(MessageRegistry, TableRegistersItsRowsInOrder)
+TEST_F(MessageRegistry, TableRegistersItsRowsInOrder)
 {
     static const vrn::MessageRow rows[] = {{70600, "a"}, {70601, "b"}, {70600, "again"}};
     vrn::MessageTable table("test", rows);

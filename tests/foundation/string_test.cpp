@@ -149,10 +149,13 @@ TEST(StringBaseChar, EmptyAndNewLineAreShared)
 TEST(StringBaseChar, NewLineAfterShutDownIsCreatedAfresh)
 {
     const StringBase<char> &before = vrn::NewLine();
-    (void)before;
+    EXPECT_EQ(before, "\n");
     vrn::ShutDown();
-    // The holder cleared the published pointer: this reads a live string.
+    EXPECT_EQ(vrn::Singleton::Count(), 0u);
+    // The holder cleared the published pointer: the separator is made afresh,
+    // with a holder of its own, instead of read from the freed one.
     EXPECT_EQ(vrn::NewLine(), "\n");
+    EXPECT_EQ(vrn::Singleton::Count(), 1u);
     vrn::ShutDown();
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/process.h"
+
 #include <cerrno>
 #include <thread>
 
@@ -21,8 +23,13 @@ TEST(SystemInfo, OneSharedRecordThatLineEndsAreBlanksFor)
     EXPECT_EQ(a, b);
 }
 
+// The cases over the shut-down count the singletons and use the library's
+// static initialisers, which a shut-down ends for good: each runs in a fresh
+// process of its own.
 TEST(SystemInfo, InitialiserPublishesItsRecordAndWithdrawsItAtShutDown)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     // The library registers the system-information initialiser itself.
     vrn::AutoInitBase::InitAll();
     const std::size_t singletons = vrn::Singleton::Count();
@@ -42,6 +49,8 @@ TEST(SystemInfo, InitialiserPublishesItsRecordAndWithdrawsItAtShutDown)
 
 TEST(SystemInfo, InitialiserKeepsARecordPublishedEarlier)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     vrn::SystemInfoImpl *early = nullptr, *later = nullptr;
     vrn::GetSystemInfo(early);
     vrn::AutoInitBase::InitAll();
@@ -94,6 +103,8 @@ TEST(ThreadIdentity, HandlesOfDifferentThreadsOrderByTheirIdentifiers)
 
 TEST(ThreadIdentity, ReleaseAfterShutDownCreatesTheLockAfresh)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     {
         vrn::ThreadId once;
     }

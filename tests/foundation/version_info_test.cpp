@@ -12,23 +12,6 @@ namespace {
 using datetest::WithoutMessages;
 using vrn::VersionInfo;
 
-std::string Message(int number)
-{
-    vrn::StringBase<char> text;
-    vrn::LoadMessageText(vrn::StringBase<char>("vrn"), number, true, text);
-    return text;
-}
-
-std::string RightsLine(const char *firstYear, const char *lastYear)
-{
-    vrn::StringOld line;
-    if (lastYear)
-        line.Format(Message(55329).c_str(), firstYear, lastYear);
-    else
-        line.Format(Message(55328).c_str(), firstYear);
-    return line + " Selvane";
-}
-
 TEST(VersionInfo, AboutDialogRelease)
 {
     VersionInfo info(6, 40, 2402, 500, 16, 12, 22, 6);
@@ -36,9 +19,7 @@ TEST(VersionInfo, AboutDialogRelease)
     EXPECT_EQ(info.versionBuild, "6.40 (Build2402)");
     EXPECT_EQ(info.versionDate, "Version 6.40 of Dec/22/2016");
     EXPECT_EQ(info.versionDateBuild, "Version 6.40 of Dec/22/2016 (Build 2402)");
-    EXPECT_EQ(info.rights, RightsLine("2006", "2016"));
-    EXPECT_NE(info.rights.find("2006"), std::string::npos);
-    EXPECT_NE(info.rights.find("2016"), std::string::npos);
+    EXPECT_EQ(info.rights, "Copyright (C) 2006-2016 Selvane");
 }
 
 TEST(VersionInfo, NoDate)
@@ -62,7 +43,7 @@ TEST(VersionInfo, BuildZeroAndOneYearRights)
     VersionInfo info(6, 40, 0, 500, 16, 12, 22, 16);
     EXPECT_EQ(info.versionBuild, "6.40");
     EXPECT_EQ(info.versionDateBuild, "Version 6.40 of Dec/22/2016 (Build 0)");
-    EXPECT_EQ(info.rights, RightsLine("2016", nullptr));
+    EXPECT_EQ(info.rights, "Copyright (C) 2016 Selvane");
 }
 
 TEST(VersionInfo, ShortVersion)
@@ -96,10 +77,10 @@ TEST(VersionInfo, Years)
 {
     EXPECT_EQ(VersionInfo(1, 0, 0, 0, 99, 1, 2, 99).versionDate, "Version 1.00 of Jan/02/2099");
     EXPECT_EQ(VersionInfo(1, 0, 0, 0, 100, 1, 2, 100).versionDate, "Version 1.00 of Jan/02/100");
-    EXPECT_EQ(VersionInfo(1, 0, 0, 0, 2016, 1, 2, 2016).rights, RightsLine("2016", nullptr));
-    EXPECT_EQ(VersionInfo(1, 0, 0, 0, 16, 1, 2, 69).rights, RightsLine("2069", "2016"));
-    EXPECT_EQ(VersionInfo(1, 0, 0, 0, 16, 1, 2, 70).rights, RightsLine("1970", "2016"));
-    EXPECT_EQ(VersionInfo(1, 0, 0, 0, 16, 1, 2, 1999).rights, RightsLine("1999", "2016"));
+    EXPECT_EQ(VersionInfo(1, 0, 0, 0, 2016, 1, 2, 2016).rights, "Copyright (C) 2016 Selvane");
+    EXPECT_EQ(VersionInfo(1, 0, 0, 0, 16, 1, 2, 69).rights, "Copyright (C) 2069-2016 Selvane");
+    EXPECT_EQ(VersionInfo(1, 0, 0, 0, 16, 1, 2, 70).rights, "Copyright (C) 1970-2016 Selvane");
+    EXPECT_EQ(VersionInfo(1, 0, 0, 0, 16, 1, 2, 1999).rights, "Copyright (C) 1999-2016 Selvane");
 }
 
 TEST(VersionInfo, MonthAndDay)

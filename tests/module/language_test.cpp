@@ -2,7 +2,7 @@
 // what its texts do to the registry, and the failures. Each case runs the
 // loader in a working folder of its own with LANG set for it.
 #include "../foundation/fstart/child.h"
-#include "fmod/folder.h"
+#include "common/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -39,21 +39,21 @@ class LanguageModule : public testing::TestWithParam<Case> {};
 TEST_P(LanguageModule, Loads)
 {
     const Case &c = GetParam();
-    TempFolder folder;
-    ASSERT_FALSE(folder.path.empty());
+    testcommon::ScratchFolder folder {"fmod"};
+    ASSERT_FALSE(folder.path().empty());
     for (const std::string &file : c.files) {
         const std::string::size_type eq = file.find('=');
         const std::string source = eq == std::string::npos ? file : file.substr(0, eq);
         const std::string target = eq == std::string::npos ? file : file.substr(eq + 1);
         folder.Copy(std::string(FMOD_LANGUAGE_DIR) + "/" + source, target);
     }
-    std::vector<std::string> args = {folder.path, c.moduleName};
+    std::vector<std::string> args = {folder.path(), c.moduleName};
     args.insert(args.end(), c.actions.begin(), c.actions.end());
     const ChildResult result = RunChild(FMOD_LOADER, args, {{"LANG", c.lang}});
     ASSERT_EQ(result.status, 0) << result.out;
     std::string expected;
     for (const std::string &line : c.lines)
-        expected += Expand(line, folder.path) + "\n";
+        expected += Expand(line, folder.path()) + "\n";
     EXPECT_EQ(result.out, expected);
 }
 

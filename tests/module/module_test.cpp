@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/messages.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -108,6 +110,7 @@ TEST(Module, OlderModuleDestroyedKeepsNewerCurrent)
 // only when it fits, never writes past size, and gives the length always.
 TEST(Provider, CopiesOnlyWhatFits)
 {
+    testcommon::MessagesKept kept;
     vrn::RegisterMessage(kVrn, vrn::MessageRecord(60010, "0123456789"));
     struct Row {
         unsigned int size;
@@ -142,6 +145,8 @@ bool CountingSearch(int, StringBase<char> &out)
 // from it would call it again.
 TEST(Provider, NeverSearchesOtherModules)
 {
+    testcommon::MessagesKept kept;
+    gSearches = 0;
     vrn::SetMessageSearch(CountingSearch);
     char buffer[32];
     EXPECT_EQ(VrnLoadStringFromResource(60012, sizeof buffer, buffer), 0u);
@@ -153,6 +158,7 @@ TEST(Provider, NeverSearchesOtherModules)
 
 TEST(MergeMessages, ReplacesAndAddsWhereRegisterKeepsTheFirst)
 {
+    testcommon::MessagesKept kept;
     const std::string builtIn = Text(1131);
     ASSERT_EQ(builtIn, "language module contains invalid version information");
     vrn::MessageMap texts = {

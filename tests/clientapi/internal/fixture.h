@@ -1,6 +1,7 @@
 // Shared helpers of the white-box tests of libze's core.
 #pragma once
 #include "internal.h"
+#include "runtime.h"
 #include "../segment_view.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,46 @@
 #include <sys/sem.h>
 #include <sys/shm.h>
 #include <vector>
+
+// Every case starts as in a fresh process of a fresh IPC namespace: this
+// process's handles released as at its exit, the segment and both semaphore
+// sets removed and unregistered, the remote slots, the actions and the call state cleared.
+inline void StartAfresh()
+{
+    ReleaseAllHandles();
+    DetachSharedMem();
+    const int segment = shmget(GetIpcKey('M'), 0, 0);
+    if (segment >= 0)
+        shmctl(segment, IPC_RMID, nullptr);
+    RemoveSemaphoreSet(&gSharedMemSemaphoreID);
+    RemoveSemaphoreSet(&gApiSemaphoreID);
+    for (char letter : {'M', 'A'}) {
+        const int set = semget(GetIpcKey(letter), 0, 0);
+        if (set >= 0)
+            semctl(set, 0, IPC_RMID);
+    }
+    for (intptr_t &slot : aiSemaphores)
+        slot = 1;
+    FreeRemoteSystems();
+    // Uncollected actions go, and action ids start again at -2.
+    for (int32_t id = -2; id >= -0x7FFF; --id)
+        FreeAction(LookUpAction(id));
+    for (int32_t id = 0; id != -0x7FFF;) {
+        AsyncAction *a = CreateAction();
+        if (!a)
+            break;
+        id = a->id;
+        FreeAction(a);
+    }
+    ResetCallContext();
+    StoreLastError(0);
+}
+
+class FreshStart : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { StartAfresh(); }
+};
+inline const bool kFreshStartInstalled =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart), true);
 
 // Holds the segment lock and keeps the segment attached for a test.
 struct SegmentHeld {

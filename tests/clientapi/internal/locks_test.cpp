@@ -2,6 +2,8 @@
 // hooks, the lock owner, removed sets and processes that die holding a lock.
 #include "fixture.h"
 
+#include "common/process.h"
+
 #include <atomic>
 #include <chrono>
 #include <signal.h>
@@ -164,22 +166,18 @@ TEST(SegmentLock, ARemovedSetIsObtainedAgainAndWaitedOn)
 TEST(ApiLock, AProcessKilledWhileHoldingItDoesNotBlockOthers)
 {
     ASSERT_GE(GetApiSemaphores(), 0);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testcommon::ForkedChild child([](testcommon::ForkedChild &self) {
         if (EnterApiLock(1) && EnterSharedMemAccessGlobal())
-            (void)!write(fds[1], "x", 1);
+            self.Tell('x');
         for (;;)
             pause();
-    }
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
     char c;
-    ASSERT_EQ(read(fds[0], &c, 1), 1);
+    ASSERT_TRUE(child.Hear(c));
     EXPECT_EQ(GetSemaphoreValue(GetApiSemaphores(), 0), 0);
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    int status;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(child.Kill());
     alarm(30); // a hang fails the test instead of stalling the suite
     EXPECT_EQ(ZebSetLastError(4), 0u);
     EXPECT_EQ(ZebGetLastError(), 4u);
@@ -189,8 +187,6 @@ TEST(ApiLock, AProcessKilledWhileHoldingItDoesNotBlockOthers)
     alarm(0);
     EXPECT_EQ(GetSemaphoreValue(GetApiSemaphores(), 0), 1);
     EXPECT_EQ(GetSemaphoreValue(GetSharedMemSemaphores(), 0), 1);
-    close(fds[0]);
-    close(fds[1]);
 }
 
 // Brings this process's undo value of API-set semaphore 0 to its limit (or

@@ -2,6 +2,11 @@
 // memory handles at once.
 #include "fixture.h"
 
+#include "common/process.h"
+
+#include <memory>
+#include <vector>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,19 +78,15 @@ TEST(Processes, EightProcessesLeaveTheTableAndTheChainAsBefore)
     ASSERT_EQ(mem, 17u);
     ASSERT_EQ(ZebWriteMem(mem, "parent's own data", 16), 16u);
 
-    pid_t children[kProcesses];
+    // The children end with exit(): the clean-up runs, and must spare the parent.
+    std::vector<std::unique_ptr<testcommon::ForkedChild>> children;
     for (int i = 0; i < kProcesses; ++i) {
-        children[i] = fork();
-        ASSERT_GE(children[i], 0);
-        if (children[i] == 0)
-            exit(Churn(i)); // exit(): the clean-up runs, and must spare the parent
+        children.push_back(std::make_unique<testcommon::ForkedChild>(
+            [i](testcommon::ForkedChild &) { return Churn(i); }));
+        ASSERT_TRUE(children.back()->started());
     }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+    for (auto &child : children)
+        EXPECT_EQ(child->Wait(), 0);
 
     SegmentHeld s;
     ASSERT_TRUE(s.attached);

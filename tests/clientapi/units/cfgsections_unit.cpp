@@ -12,7 +12,7 @@
 #include "envtable.h"
 #include "inireader.h"
 #include "internal.h"
-#include "tempfile.h"
+#include "common/scratch.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ protected:
             out.push_back(ze::abSubSysOrder[i]);
         return out;
     }
-    TempFile file_;
+    testcommon::ScratchFile file_ {"zesys_unit"};
     const std::string &path_ = file_.path();
 };
 

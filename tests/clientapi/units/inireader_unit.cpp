@@ -7,7 +7,7 @@
 #include <string>
 
 #include "inireader.h"
-#include "tempfile.h"
+#include "common/scratch.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ protected:
         *result = ze::ReadIniString(section, nullptr, "<def>", &buf[0], size, path_.c_str());
         return buf.substr(0, *result);
     }
-    TempFile file_;
+    testcommon::ScratchFile file_ {"zesys_unit"};
     const std::string &path_ = file_.path();
 };
 

@@ -10,6 +10,8 @@
 #include "simstate.h"
 #include "simworld.h"
 
+#include "common/scratch.h"
+
 using zesim::ParseWorld;
 using zesim::World;
 
@@ -207,25 +209,11 @@ TEST(SimWorldParse, FailureLeavesTheWorldUntouched)
 
 class SimWorldLoad : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zesim-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/world.ini";
-        setenv("ZESIM_FILE", path_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unlink(path_.c_str());
-        rmdir(dir_.c_str());
-        unsetenv("ZESIM_FILE");
-    }
-    void Write(const std::string &text)
-    {
-        std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
-    }
-    std::string dir_, path_;
+    void Write(const std::string &text) { folder_.Write("world.ini", text); }
+
+    testcommon::ScratchFolder folder_ {"zesim"};
+    const std::string path_ = folder_.Path("world.ini");
+    testcommon::ScopedEnv world_ {"ZESIM_FILE", path_.c_str()};
 };
 
 TEST_F(SimWorldLoad, MissingFileIsEmptyAndChangesAreSeen)

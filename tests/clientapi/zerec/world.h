@@ -2,37 +2,24 @@
 #ifndef ZEREC_TEST_WORLD_H
 #define ZEREC_TEST_WORLD_H
 
-#include <cstdlib>
-#include <fstream>
+#include "common/scratch.h"
+
 #include <string>
-#include <unistd.h>
 
 class TestWorld {
 public:
-    TestWorld()
-    {
-        char tmpl[] = "/tmp/zeworld-XXXXXX";
-        int fd = mkstemp(tmpl);
-        if (fd >= 0)
-            close(fd);
-        path_ = tmpl;
-        setenv("ZESIM_FILE", path_.c_str(), 1);
-    }
+    TestWorld() = default;
     explicit TestWorld(const std::string &text) : TestWorld() { Write(text); }
-    ~TestWorld() { unlink(path_.c_str()); }
     TestWorld(const TestWorld &) = delete;
     TestWorld &operator=(const TestWorld &) = delete;
 
     // Each write changes the size or the time, so the runtime sees it.
-    void Write(const std::string &text)
-    {
-        std::ofstream(path_, std::ios::binary | std::ios::trunc)
-            << text << std::string(++writes_, '\n');
-    }
-    const std::string &path() const { return path_; }
+    void Write(const std::string &text) { file_.Write(text + std::string(++writes_, '\n')); }
+    const std::string &path() const { return file_.path(); }
 
 private:
-    std::string path_;
+    testcommon::ScratchFile file_ {"zeworld"};
+    testcommon::ScopedEnv env_ {"ZESIM_FILE", file_.path().c_str()};
     int writes_ = 0;
 };
 

@@ -1,9 +1,11 @@
 // A host process that loads the vrnmodule library as a vrn::SharedLibrary and gets its texts through
-// the message search. Every test case runs in a process of its own, so LANG
-// is set for the library before it is loaded.
+// the message search. The library reads LANG when it is loaded and stays
+// loaded under its name once a case has loaded it, so every case runs in a
+// fresh process of its own.
 #include <vrn>
 
-#include "folder.h"
+#include "common/process.h"
+#include "common/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,7 @@ class Host : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(folder.path.empty());
+        ASSERT_FALSE(folder.path().empty());
         library = folder.Copy(FMOD_VRNMODULE, "libvrnmodule.so");
     }
     void AddLanguage(const std::string &code) { folder.Copy(Language(code), "vrn.l" + code); }
@@ -73,7 +75,7 @@ protected:
         return h != nullptr;
     }
 
-    TempFolder folder;
+    testcommon::ScratchFolder folder {"fmod"};
     std::string library;
     vrn::SharedLibrary module;
     vrn::MessageProvider provider = nullptr;
@@ -81,11 +83,13 @@ protected:
 
 TEST_F(Host, GermanTextsThroughTheSearchUntilUnloaded)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     AddLanguage("De");
     AddLanguage("Fr");
     Load("de_DE.UTF-8");
-    EXPECT_TRUE(Loaded(folder.path + "/vrn.lDe"));
-    EXPECT_FALSE(Loaded(folder.path + "/vrn.lFr"));
+    EXPECT_TRUE(Loaded(folder.path() + "/vrn.lDe"));
+    EXPECT_FALSE(Loaded(folder.path() + "/vrn.lFr"));
     EXPECT_EQ(Provided(1131), kGerman1131);
     // The host's own registry answers first; only its misses reach the library.
     EXPECT_EQ(Searched(1131), kEnglish1131);
@@ -94,7 +98,7 @@ TEST_F(Host, GermanTextsThroughTheSearchUntilUnloaded)
 
     // Unloading releases the module object and with it the language module.
     Unload();
-    EXPECT_FALSE(Loaded(folder.path + "/vrn.lDe"));
+    EXPECT_FALSE(Loaded(folder.path() + "/vrn.lDe"));
     EXPECT_EQ(Searched(60002), "<none>");
 
     // Loaded again, the library starts afresh with the language of now.
@@ -107,6 +111,8 @@ TEST_F(Host, GermanTextsThroughTheSearchUntilUnloaded)
 // The 10-byte German text across the buffer boundary; bytes past size stay.
 TEST_F(Host, ProviderCopiesOnlyWhatFits)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     AddLanguage("De");
     Load("de_DE.UTF-8");
     for (unsigned int size : {0u, 10u, 11u, 12u}) {
@@ -124,6 +130,8 @@ TEST_F(Host, ProviderCopiesOnlyWhatFits)
 
 TEST_F(Host, WithoutALanguageModuleTheBuiltInTextsStay)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     AddLanguage("De");
     Load("ja_JP.UTF-8");
     EXPECT_EQ(Provided(1131), kEnglish1131);
@@ -134,15 +142,14 @@ TEST_F(Host, WithoutALanguageModuleTheBuiltInTextsStay)
 // working folder of the process that loads it.
 TEST_F(Host, IgnoresLanguageModulesInTheWorkingFolder)
 {
-    TempFolder work;
+    if (!testcommon::InFreshProcess())
+        return;
+    testcommon::ScratchFolder work {"fmod"};
     work.Copy(Language("De"), "vrn.lDe");
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(work.path.c_str()), 0);
+    testcommon::WorkingFolder cwd(work.path());
     Load("de_DE.UTF-8");
     EXPECT_EQ(Provided(1131), kEnglish1131);
-    EXPECT_FALSE(Loaded(work.path + "/vrn.lDe"));
-    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_FALSE(Loaded(work.path() + "/vrn.lDe"));
 }
 
 // Another object exporting the provider, loaded globally first, does not
@@ -166,6 +173,8 @@ TEST_F(Host, FindsItsOwnFolderWhenAnotherProviderCameFirst)
 // Only the provider leaves the library: the foundation inside stays its own.
 TEST_F(Host, ExportsOnlyTheProvider)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     Load("C");
     void *handle = Handle();
     ASSERT_NE(handle, nullptr);
