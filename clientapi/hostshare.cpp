@@ -415,7 +415,7 @@ bool WalkSegment(const uint8_t *base, OnFree onFree, OnUsed onUsed)
 
 inline bool Overlap(uint64_t a, uint64_t aLength, uint64_t b, uint64_t bLength)
 {
-    return a < b + bLength && b < a + aLength;
+    return aLength != 0 && bLength != 0 && a < b + bLength && b < a + aLength;
 }
 
 // Bytes of the segment that a new run must not lie over (the table it
@@ -671,17 +671,6 @@ constexpr uint32_t kOwnerRecordSize = 24;
 constexpr size_t kOwnerTableSize = size_t(kMaxHandles) * kOwnerRecordSize;
 uint8_t *gpOwners = nullptr;
 int gOwnersID = -1;
-
-inline uint64_t ZeLoad64(const void *p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-inline void ZeStore64(void *p, uint64_t v)
-{
-    memcpy(p, &v, 8);
-}
 
 // The start time of a process, from /proc; false when it has no entry there.
 bool StartTimeOf(pid_t pid, uint64_t *start)
@@ -1433,25 +1422,42 @@ void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle)
     return data ? data : entry;
 }
 
+namespace {
+
+// The type and the offset of a handle's entry, each read once (another
+// process may change the entry meanwhile); the caller holds the segment
+// lock. 0, or the call error: 1 no entry in use, 12 a corrupt header.
+uint32_t ReadEntry(uint32_t handle, uint32_t *type, uint32_t *offset)
+{
+    uint8_t *base = gpbSharedMem;
+    Header h;
+    if (!base || !ReadHeader(base, h))
+        return ZEB_ERR_NO_MEMORY;
+    uint32_t index = handle - kHandleBase;
+    if (index >= h.highWater)
+        return ZEB_ERR_INVALID_HANDLE;
+    const uint8_t *entry = EntryAt(base, h, index);
+    *type = ZeLoad32(entry);
+    *offset = ZeLoad32(entry + 4);
+    return *type == kHandleFree ? ZEB_ERR_INVALID_HANDLE : 0;
+}
+
+} // namespace
+
 void *GetHandleData(uint32_t handle)
 {
     SegmentLockScope lock;
     if (!lock.held() || !AttachSharedMem())
         return nullptr;
-    uint8_t *base = gpbSharedMem;
-    Header h;
-    if (!ReadHeaderChecked(base, h))
+    uint32_t type = 0, offset = 0;
+    if (uint32_t e = ReadEntry(handle, &type, &offset)) {
+        if (e == ZEB_ERR_NO_MEMORY)
+            SetCallError(ZEB_ERR_NO_MEMORY);
         return nullptr;
-    uint32_t index = handle - kHandleBase;
-    if (index >= h.highWater)
-        return nullptr;
-    uint8_t *entry = EntryAt(base, h, index);
-    uint32_t type = ZeLoad32(entry);
-    if (type == kHandleFree)
-        return nullptr;
+    }
     if (type == kHandleMemory)
         return MemBlockOf(handle);
-    uint32_t offset = ZeLoad32(entry + 4);
+    uint8_t *base = gpbSharedMem;
     uint32_t need = type == kHandleSubsystem ? uint32_t(sizeof(SubSystemRecord)) : 1;
     if ((type == kHandleSubsystem && offset < kBlockSize) ||
         uint64_t(offset) + need > kSegmentSize) {
@@ -1466,19 +1472,12 @@ uint32_t ReadSubsystemRecord(uint32_t handle, SubSystemRecord *copy, const SubSy
     SegmentLockScope lock;
     if (!lock.held() || !AttachSharedMem())
         return ZEB_ERR_INVALID_HANDLE;
-    uint8_t *base = gpbSharedMem;
-    Header h;
-    if (!ReadHeader(base, h))
-        return ZEB_ERR_NO_MEMORY;
-    uint32_t index = handle - kHandleBase;
-    if (index >= h.highWater)
-        return ZEB_ERR_INVALID_HANDLE;
-    // Each field once: another process may change the entry meanwhile.
-    const uint8_t *entry = EntryAt(base, h, index);
-    const uint32_t type = ZeLoad32(entry);
-    const uint32_t offset = ZeLoad32(entry + 4);
+    uint32_t type = 0, offset = 0;
+    if (uint32_t e = ReadEntry(handle, &type, &offset))
+        return e;
     if (type != kHandleSubsystem)
         return ZEB_ERR_INVALID_HANDLE;
+    uint8_t *base = gpbSharedMem;
     if (offset < kBlockSize || uint64_t(offset) + sizeof(SubSystemRecord) > kSegmentSize)
         return ZEB_ERR_NO_MEMORY;
     memcpy(copy, base + offset, sizeof *copy);

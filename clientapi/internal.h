@@ -90,6 +90,16 @@ inline void ZeStore32(void *p, uint32_t v)
 {
     memcpy(p, &v, 4);
 }
+inline uint64_t ZeLoad64(const void *p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+inline void ZeStore64(void *p, uint64_t v)
+{
+    memcpy(p, &v, 8);
+}
 inline uint16_t ZeLoad16(const void *p)
 {
     uint16_t v;

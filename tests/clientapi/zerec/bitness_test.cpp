@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <ze>
 
+#include "../newprocess.h"
 #include "world.h"
 
 TEST(Bitness, ThirtyTwoAndSixtyFourBitProcessesShareTheSegment)
@@ -109,28 +110,6 @@ unsigned FillFrom32Bit(pid_t *pid)
     return n;
 }
 
-unsigned FillFrom64Bit()
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return 0;
-    pid_t pid = fork();
-    if (pid == 0) {
-        unsigned n = 0;
-        while (ZebAllocMem(0, 8) != 0)
-            ++n;
-        (void)!write(out[1], &n, sizeof n);
-        _exit(0); // its handles stay, as after a kill
-    }
-    close(out[1]);
-    unsigned n = 0;
-    if (read(out[0], &n, sizeof n) != sizeof n)
-        n = 0;
-    close(out[0]);
-    waitpid(pid, nullptr, 0);
-    return n;
-}
-
 } // namespace
 
 // The owner records of each build are read by the other: a process of one
@@ -144,10 +123,13 @@ TEST(Bitness, EachBuildReclaimsWhatAKilledProcessOfTheOtherLeft)
     ASSERT_GT(peer, 0);
     kill(peer, SIGKILL);
     waitpid(peer, nullptr, 0);
-    EXPECT_EQ(FillFrom64Bit(), 9999u);
+    uint32_t taken = 0;
+    auto holder = TakeHandles(UINT32_MAX, &taken);
+    EXPECT_EQ(taken, 9999u);
+    holder->Kill();
     EXPECT_EQ(FillFrom32Bit(&peer), 9999u);
     kill(peer, SIGKILL);
     waitpid(peer, nullptr, 0);
-    EXPECT_EQ(FillFrom64Bit(), 9999u);
+    EXPECT_EQ(HandlesOfANewProcess(), 9999u);
     EXPECT_TRUE(ZebFreeMem(mine));
 }

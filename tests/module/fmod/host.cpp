@@ -156,8 +156,10 @@ TEST_F(Host, IgnoresLanguageModulesInTheWorkingFolder)
 // make the library look for its language module in that object's folder.
 TEST_F(Host, FindsItsOwnFolderWhenAnotherProviderCameFirst)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     AddLanguage("De");
-    TempFolder other;
+    testcommon::ScratchFolder other {"fmod"};
     const std::string first = other.Copy(FMOD_VRNMODULE, "libvrnmodule.so");
     other.Copy(Language("Fr"), "vrn.lDe");
     setenv("LANG", "de_DE.UTF-8", 1);
@@ -165,7 +167,7 @@ TEST_F(Host, FindsItsOwnFolderWhenAnotherProviderCameFirst)
     ASSERT_NE(firstHandle, nullptr) << dlerror();
     Load("de_DE.UTF-8");
     EXPECT_EQ(Provided(1131), kGerman1131);
-    EXPECT_TRUE(Loaded(folder.path + "/vrn.lDe"));
+    EXPECT_TRUE(Loaded(folder.path() + "/vrn.lDe"));
     Unload();
     EXPECT_EQ(dlclose(firstHandle), 0);
 }
