@@ -7,6 +7,7 @@
 #include <ctime>
 #include <gtest/gtest.h>
 
+#include "common/process.h"
 #include "expirationdate.h"
 #include "frmmain.h"
 #include "support.h"
@@ -330,9 +331,12 @@ TEST_F(ExpirationDateTest, TodayTomorrowYesterday)
 }
 
 // Away from UTC the date is midnight in local time: today and tomorrow still
-// count 1, yesterday 0.
+// count 1, yesterday 0. The foundation fixes the local zone offset when it
+// first needs it, once per process: the case runs in a fresh process.
 TEST_F(ExpirationDateTest, LocalMidnightInAnotherZone)
 {
+    if (!testcommon::InFreshProcess())
+        return;
     setenv("TZ", "Asia/Tokyo", 1);
     tzset();
     QDate today = QDateTime::currentDateTime().date();
