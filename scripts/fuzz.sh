@@ -11,7 +11,7 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DPARVEX_FUZZ=ON -DPARV
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$san -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$san -fsanitize=fuzzer-no-link" \
   -DCMAKE_EXE_LINKER_FLAGS="$san" -DCMAKE_SHARED_LINKER_FLAGS="$san" >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target zefuzz_world zefuzz_struct zefuzz_profile vrnfuzz_scanner
+cmake --build "$dir" -j "$(nproc)" --target zefuzz_world zefuzz_struct zefuzz_profile vrnfuzz_scanner vrnfuzz_ini
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -38,3 +38,9 @@ seeds=$dir/seeds/scanner
 mkdir -p "$seeds"
 printf '\003\000\001\000\002\000\000\007\021\000 write 0x1F {12345678-9abc-def0-0102-030405060708}' >"$seeds/option"
 area=foundation limit=$((seconds < 20 ? seconds : 20)) run vrnfuzz_scanner "$seeds"
+seeds=$dir/seeds/ini
+mkdir -p "$seeds"
+printf '[A]\r\nx=1\r\n[B]\r\ny = 2\r\n;note\r\n"a=b"\r\nk=v=w\r\n[A\\Sub]\r\n=e\r\n[]\r\nloose\r\n' >"$seeds/crlf.ini"
+printf '\xff\xfe[\0T\0]\0\n\0k\0=\0v\0\n\0' >"$seeds/utf16le.ini"
+printf '\xef\xbb\xbf[T]\nname=Gr\xc3\xbc\xc3\x9f\n' >"$seeds/bom.ini"
+area=foundation limit=$((seconds < 20 ? seconds : 20)) run vrnfuzz_ini "$seeds"

@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth x11-utils x11-apps xdotool imagemagick
   util-linux procps python3
   clang-format
+  libinih-dev
 )
 
 missing=()

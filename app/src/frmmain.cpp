@@ -4,12 +4,14 @@
 #include <QCursor>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTreeView>
 #include <memory>
 
 #include "frmabout.h"
 #include "serverproperties.h"
+#include "text.h"
 #include "thisapp.h"
 
 template<class Sender, class Signal, class... Args>
@@ -172,15 +174,24 @@ void FrmMain::OpenPreferences()
 {
     // Opening the product's profile creates it when missing, for the tool to
     // find. The tool is never taken from the profile.
-    vrn::Profiling profile;
-    profile.SetMode(3);
-    profile.SetScope(2);
-    profile.SetProductFolder("SELVANE");
-    profile.SetProfileName("Workbay");
-    profile.SetVersionKey(2);
-    profile.SetTopic("General");
-    vrn::FileString programFolder;
-    profile.ReadString("Program Folder", programFolder);
+    // A profile that cannot be read or saved is reported; the program goes
+    // on and the tool starts all the same.
+    try {
+        vrn::Profiling profile;
+        profile.SetMode(3);
+        profile.SetScope(2);
+        profile.SetProductFolder("SELVANE");
+        profile.SetProfileName("Workbay");
+        profile.SetVersionKey(2);
+        profile.SetTopic("General");
+        vrn::FileString programFolder;
+        profile.ReadString("Program Folder", programFolder);
+    } catch (const vrn::Exception &e) {
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Error"),
+            Utf8(e.GetText()), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
 
     if (configTool) {
         if (configTool->state() != QProcess::NotRunning) {

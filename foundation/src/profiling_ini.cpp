@@ -1,5 +1,6 @@
 // INI profiles: the text model, parsing and writing, loading and saving, values.
 #include "vrn/profiling_impl.h"
+#include "profiling_ini_internal.h"
 
 #include "vrn/exception.h"
 #include "vrn/file.h"
@@ -17,144 +18,11 @@
 
 namespace vrn {
 
-const StringBase<char> SubTopicSeparator("\\");
+using namespace ini;
 
 namespace {
 
-const char kDefaultTopic[] = "General";
 const char kProfileRoot[] = "/etc/drov/";
-
-// Splits at any delimiter the way the tokenizer does: each delimiter ends a token,
-// two in a row give an empty token, one at the very end gives none after it.
-TextList SplitTokens(const StringBase<char> &text, const char *delimiters, std::size_t count)
-{
-    TextList tokens;
-    const std::string set(delimiters, count);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t at = text.find_first_of(set, pos);
-        if (at == std::string::npos) {
-            tokens.push_back(text.substr(pos));
-            break;
-        }
-        tokens.push_back(text.substr(pos, at - pos));
-        pos = at + 1;
-    }
-    return tokens;
-}
-
-// Length of a key without its trailing blanks; a key of blanks only keeps them.
-std::size_t SignificantLength(const StringBase<char> &key)
-{
-    std::size_t n = key.size();
-    while (n > 0 && key[n - 1] == ' ')
-        --n;
-    return n == 0 ? key.size() : n;
-}
-
-// The rest of a stored value behind its "=" and the blanks after it.
-bool ValueText(const StringBase<char> &stored, StringBase<char> &out)
-{
-    std::size_t i = 1;
-    while (i < stored.size() && stored[i] == ' ')
-        ++i;
-    if (i >= stored.size())
-        return false;
-    out.assign(stored, i, std::string::npos);
-    return true;
-}
-
-template<class N> StringBase<char> JoinNumbers(const std::vector<N> &list)
-{
-    StringBase<char> text;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i)
-            text += ',';
-        text += list[i];
-    }
-    return text;
-}
-
-template<class N, class Convert>
-void SplitNumbers(const StringBase<char> &text, std::vector<N> &out, Convert convert)
-{
-    out.clear();
-    if (text.empty())
-        return;
-    for (const StringBase<char> &item : SplitTokens(text, ",;", 2)) {
-        if (item.empty())
-            break;
-        out.push_back(convert(item.c_str()));
-    }
-}
-
-int64_t ToInt(const char *text)
-{
-    return std::strtoll(text, nullptr, 10);
-}
-uint64_t ToUInt(const char *text)
-{
-    return std::strtoull(text, nullptr, 10);
-}
-
-void AppendUtf8(StringBase<char> &out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// UTF-16 in 2-byte units (a trailing odd byte ignored) as UTF-8. Surrogate pairs
-// give one character; a lone surrogate becomes U+FFFD, so one bad unit never
-// spoils the rest of the text.
-StringBase<char> Utf16ToUtf8(const unsigned char *p, std::size_t n, bool lowFirst)
-{
-    StringBase<char> out;
-    out.reserve(n);
-    const std::size_t units = n / 2;
-    auto unit = [&](std::size_t i) -> uint32_t {
-        const unsigned char a = p[2 * i], b = p[2 * i + 1];
-        return lowFirst ? (a | (b << 8)) : ((a << 8) | b);
-    };
-    for (std::size_t i = 0; i < units; ++i) {
-        uint32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
-            const uint32_t d = unit(i + 1);
-            if (d >= 0xDC00 && d <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
-                ++i;
-            }
-        }
-        if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        AppendUtf8(out, c);
-    }
-    return out;
-}
-
-// Removes every line of the key (by KeyLess) from a topic's line keys.
-void EraseLines(TextList &lines, const StringBase<char> &key)
-{
-    KeyLess less;
-    for (TextList::iterator i = lines.begin(); i != lines.end();) {
-        if (!less(*i, key) && !less(key, *i))
-            i = lines.erase(i);
-        else
-            ++i;
-    }
-}
 
 FileException MakeFileException(int number, const FileString &file, int error)
 {
@@ -165,95 +33,6 @@ FileException MakeFileException(int number, const FileString &file, int error)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- comparisons
-
-int CompareTopicNames(const StringBase<char> &a, const StringBase<char> &b)
-{
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const int ca = std::toupper(static_cast<unsigned char>(a[i]));
-        const int cb = std::toupper(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
-// Both keys without their trailing blanks: an order that treats "Port" and
-// "Port " as one key and stays consistent whatever bytes follow.
-bool KeyLess::operator()(const StringBase<char> &a, const StringBase<char> &b) const
-{
-    const std::size_t na = SignificantLength(a), nb = SignificantLength(b);
-    const int c = std::memcmp(a.data(), b.data(), na < nb ? na : nb);
-    if (c != 0)
-        return c < 0;
-    return na < nb;
-}
-
-// ---------------------------------------------------------------- codec, views
-
-ValueCodec::~ValueCodec()
-{
-}
-
-Topic::Topic(ValueCodec *valueCodec) : codec(valueCodec)
-{
-}
-
-Topic::~Topic()
-{
-}
-
-void Topic::ReadNumberedList(const StringBase<char> &baseKey, TextList &out)
-{
-    out.clear();
-    for (uint32_t i = 1; i != 0xFFFFFFFFu; ++i) {
-        StringBase<char> key(baseKey);
-        key += i;
-        if (!ValueExists(key))
-            break;
-        StringBase<char> text;
-        Read(key, text);
-        out.push_back(text);
-    }
-}
-
-void Topic::ReadWithDefault(const StringBase<char> &key, StringBase<char> &value)
-{
-    if (ValueExists(key))
-        Read(key, value);
-    else
-        Write(key, value);
-}
-
-void Topic::ReadSecure(const StringBase<char> &key, StringBase<char> &out)
-{
-    Read(key + "Secure", out);
-    if (codec)
-        codec->Decode(key, out);
-}
-
-void Topic::WriteSecure(const StringBase<char> &key, const StringBase<char> &value)
-{
-    if (!codec)
-        throw Exception(2000, "Secure value %1 cannot be stored without a codec", key);
-    StringBase<char> copy(value);
-    while (copy.size() < 8)
-        copy += '\0';
-    codec->Encode(key, copy);
-    Write(key + "Secure", copy);
-}
-
-void Topic::ReadSecureWithDefault(const StringBase<char> &key, StringBase<char> &value)
-{
-    if (ValueExists(key + "Secure"))
-        ReadSecure(key, value);
-    else
-        WriteSecure(key, value);
-}
 
 // ---------------------------------------------------------------- ProfilingImpl
 
@@ -291,31 +70,21 @@ void ProfilingImpl::ReadValues(StringBase<char> &out)
     ReadValues(out, '\n');
 }
 
-void ProfilingImpl::ReadIntList(const StringBase<char> &key, IntList &out)
-{
-    out.clear();
-    for (uint64_t i = 1;; ++i) {
-        StringBase<char> item(key);
-        item += static_cast<unsigned long long>(i);
-        if (!ValueExists(item))
-            break;
-        out.push_back(ReadInt(item));
-    }
-}
-
-void ProfilingImpl::ReadUIntList(const StringBase<char> &key, UIntList &out)
-{
-    out.clear();
-    for (uint64_t i = 1;; ++i) {
-        StringBase<char> item(key);
-        item += static_cast<unsigned long long>(i);
-        if (!ValueExists(item))
-            break;
-        out.push_back(ReadUInt(item));
-    }
-}
-
 namespace {
+
+// The values of the numbered keys key1, key2, ... up to the first missing one.
+template<class List, class ReadOne>
+void ReadNumbered(ProfilingImpl &profile, const StringBase<char> &key, List &out, ReadOne readOne)
+{
+    out.clear();
+    for (uint64_t i = 1;; ++i) {
+        StringBase<char> item(key);
+        item += static_cast<unsigned long long>(i);
+        if (!profile.ValueExists(item))
+            break;
+        out.push_back(readOne(item));
+    }
+}
 
 // Numbered keys key1, key2, ... for the list, then the stale ones behind it removed.
 template<class List, class WriteOne>
@@ -338,6 +107,16 @@ void WriteNumbered(
 }
 
 } // namespace
+
+void ProfilingImpl::ReadIntList(const StringBase<char> &key, IntList &out)
+{
+    ReadNumbered(*this, key, out, [this](const StringBase<char> &k) { return ReadInt(k); });
+}
+
+void ProfilingImpl::ReadUIntList(const StringBase<char> &key, UIntList &out)
+{
+    ReadNumbered(*this, key, out, [this](const StringBase<char> &k) { return ReadUInt(k); });
+}
 
 void ProfilingImpl::WriteIntList(const StringBase<char> &key, const IntList &list)
 {
@@ -419,7 +198,7 @@ ProfilingIni::~ProfilingIni()
 void ProfilingIni::SelectDefaultTopic()
 {
     if (currentTopic.empty())
-        SetTopic(kDefaultTopic);
+        SetTopic(ini::DefaultTopic);
 }
 
 void ProfilingIni::AppendTopicName(const StringBase<char> &name)
@@ -428,134 +207,6 @@ void ProfilingIni::AppendTopicName(const StringBase<char> &name)
         if (CompareTopicNames(n, name) == 0)
             return;
     topicOrder.push_back(name);
-}
-
-StringBase<char> ProfilingIni::DecodeText(const StringBase<char> &bytes)
-{
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const std::size_t n = bytes.size();
-    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-        return bytes.substr(3);
-    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE)
-        return Utf16ToUtf8(p + 2, n - 2, true);
-    if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF)
-        return Utf16ToUtf8(p + 2, n - 2, false);
-    if (n < 2)
-        return bytes;
-    if (p[0] != 0 && p[1] == 0)
-        return Utf16ToUtf8(p, n, true);
-    if (p[0] == 0 && p[1] != 0)
-        return Utf16ToUtf8(p, n, false);
-    return bytes;
-}
-
-void ProfilingIni::Parse()
-{
-    topics.clear();
-    topicOrder.clear();
-    topicLines.clear();
-    looseLines.clear();
-    StringBase<char> text;
-    if (!ReadFile(text)) {
-        ReattachViews();
-        return;
-    }
-
-    StringBase<char> name;
-    TextList lines;
-    TextList rawLines;
-    ValueMap values;
-    auto commit = [&]() {
-        // A repeated header (in any letter case) keeps its first place.
-        if (!topics.count(name))
-            topicOrder.push_back(name);
-        topicLines[name] = lines;
-        topics[name] = values;
-        lines.clear();
-        rawLines.clear();
-        values.clear();
-    };
-
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\n\r", pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::size_t first = pos, last = end;
-        pos = end + 1;
-        while (first < last && (text[first] == ' ' || text[first] == '\t'))
-            ++first;
-        while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
-            --last;
-        if (first == last)
-            continue;
-        const StringBase<char> line(text, first, last - first);
-        if (line[0] == '[') {
-            if (!name.empty())
-                commit();
-            const std::size_t close = line.find(']');
-            name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-            continue;
-        }
-        std::size_t eq = line.find('=');
-        const std::size_t quote = line.find('"');
-        if (quote < eq)
-            eq = std::string::npos;
-        const StringBase<char> key = line.substr(0, eq);
-        values[key] =
-            eq == std::string::npos ? StringBase<char>() : StringBase<char>(line.substr(eq));
-        lines.push_back(key);
-        rawLines.push_back(line);
-    }
-    if (!name.empty() && !lines.empty())
-        commit();
-    else
-        looseLines = rawLines;
-    modified = false;
-    ReattachViews();
-}
-
-void ProfilingIni::BuildText(StringBase<char> &out) const
-{
-    std::set<StringBase<char>, TopicNameLess> written;
-    for (const StringBase<char> &name : topicOrder) {
-        if (name.empty() || !written.insert(name).second)
-            continue;
-        out += '[';
-        out += name;
-        out += ']';
-        out += NewLine();
-        const LineMap::const_iterator l = topicLines.find(name);
-        const TopicMap::const_iterator t = topics.find(name);
-        if (l != topicLines.end()) {
-            // An empty line key is a deleted line, unless the topic holds a value
-            // under the empty key (lines that begin with "=").
-            const bool emptyKey = t != topics.end() && t->second.count(StringBase<char>()) != 0;
-            for (const StringBase<char> &key : l->second) {
-                if (key.empty() && !emptyKey)
-                    continue;
-                out += key;
-                if (t != topics.end()) {
-                    const ValueMap::const_iterator v = t->second.find(key);
-                    if (v != t->second.end())
-                        out += v->second;
-                }
-                out += NewLine();
-            }
-        }
-        out += NewLine();
-    }
-    // Lines of no topic go behind an empty header, where reading finds them
-    // again as lines of no topic.
-    if (!looseLines.empty()) {
-        out += "[]";
-        out += NewLine();
-        for (const StringBase<char> &line : looseLines) {
-            out += line;
-            out += NewLine();
-        }
-        out += NewLine();
-    }
 }
 
 bool ProfilingIni::Save()
@@ -580,39 +231,58 @@ bool ProfilingIni::ReadFile(StringBase<char> &out)
     out.clear();
     fileUnread = false;
     unreadError = 0;
-    try {
-        File file(path);
-        if (path.IsFile())
-            file.Open(FileFlagRead);
-        else
-            file.Create(FileFlagRead | FileFlagWrite);
-        const unsigned long size = file.GetSize();
-        if (size == 0) {
-            file.Close();
+    if (path.empty())
+        return false;
+    // Without blocking: a FIFO or a device is looked at, never waited on.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        const int error = errno;
+        if (error == ENOENT) {
+            // A missing profile is created empty (never emptied, should one
+            // appear meanwhile).
+            FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
             return false;
         }
-        if (size > MaxFileSize) {
-            file.Close();
-            fileUnread = true;
-            unreadError = EFBIG;
-            return false;
-        }
-        StringBase<char> bytes;
-        bytes.resize(size);
-        file.Read(&bytes[0], size, true);
-        file.Close();
-        out = DecodeText(bytes);
-        return true;
-    } catch (const FileException &e) {
-        unreadError = static_cast<int>(e.systemError);
-    } catch (const Exception &) {
+        // Something that exists but could not be read must not be replaced later.
+        struct stat st;
+        fileUnread = ::stat(path.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_size == 0);
+        unreadError = error;
+        return false;
     }
-    // Something that exists but could not be read must not be replaced later.
     struct stat st;
-    if (!path.empty() && ::stat(path.c_str(), &st) == 0 &&
-        !(S_ISREG(st.st_mode) && st.st_size == 0))
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         fileUnread = true;
-    return false;
+        unreadError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (st.st_size == 0)
+        return false;
+    if (static_cast<unsigned long long>(st.st_size) > MaxFileSize) {
+        fileUnread = true;
+        unreadError = EFBIG;
+        return false;
+    }
+    StringBase<char> bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.Get(), &bytes[got], bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fileUnread = true;
+            unreadError = n < 0 ? errno : EIO;
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    if (!DecodeFileText(bytes, out)) {
+        // A saved profile would no longer hold the user's bytes.
+        fileUnread = true;
+        unreadError = EILSEQ;
+        throw MakeFileException(1009, path, EILSEQ);
+    }
+    return true;
 }
 
 bool ProfilingIni::WriteFile(const StringBase<char> &text)
@@ -620,99 +290,12 @@ bool ProfilingIni::WriteFile(const StringBase<char> &text)
     if (!path.empty()) {
         if (fileUnread)
             throw MakeFileException(1009, path, unreadError);
-        ReplaceFile(path, text);
+        vrn::ReplaceFile(path, text.data(), text.size());
         return true;
     }
     if (!topics.empty())
         throw FileException(1016);
     return true;
-}
-
-void ProfilingIni::ReplaceFile(const FileString &target, const StringBase<char> &text)
-{
-    FileString dest(target);
-    // A symbolic link stays; the file it names is replaced.
-    struct stat st;
-    if (::lstat(dest.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(dest.c_str(), resolved))
-            dest = resolved;
-    }
-    const bool exists = ::stat(dest.c_str(), &st) == 0;
-    auto writeInPlace = [&]() {
-        File file(dest);
-        file.Open(FileFlagWrite | FileFlagTruncate);
-        if (!text.empty())
-            file.Write(text.data(), text.size());
-        file.Discard();
-    };
-    if (exists && !S_ISREG(st.st_mode)) {
-        // A device is written in place.
-        writeInPlace();
-        return;
-    }
-
-    // The new text goes into a file of its own beside the profile and replaces it
-    // only when it is complete: a failure never leaves a half-written profile.
-    StringBase<char> temporary(dest);
-    temporary += ".XXXXXX";
-    const int fd = ::mkstemp(&temporary[0]);
-    if (fd < 0) {
-        const int error = errno;
-        // A profile that may be written in a folder that may not: in place, as
-        // it always could be.
-        if (exists && (error == EACCES || error == EPERM) && ::access(dest.c_str(), W_OK) == 0) {
-            writeInPlace();
-            return;
-        }
-        throw MakeFileException(1006, dest, error);
-    }
-    // The new file gets the old one's rights and owner, a new profile those of a
-    // file created as usual.
-    mode_t mode = 0;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0 ||
-        (exists && ::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0)) {
-        // Saved all the same, with the private rights mkstemp gave.
-    }
-    ::close(fd);
-    try {
-        File file(temporary);
-        file.Open(FileFlagWrite | FileFlagTruncate);
-        if (!text.empty())
-            file.Write(text.data(), text.size());
-        file.Flush();
-        file.Discard();
-        // A flush that failed quietly must not pass for a complete profile.
-        struct stat written;
-        if (::stat(temporary.c_str(), &written) != 0 ||
-            static_cast<std::size_t>(written.st_size) != text.size())
-            throw MakeFileException(1010, temporary, errno);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    if (::rename(temporary.c_str(), dest.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw MakeFileException(1007, dest, error);
-    }
-    // The rename itself reaches the disk with the folder.
-    FileString folder(dest);
-    const std::size_t slash = folder.find_last_of('/');
-    folder.erase(slash == std::string::npos || slash == 0 ? 1 : slash);
-    const int dir =
-        ::open(slash == std::string::npos ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 void ProfilingIni::Load(const FileString &file)
@@ -722,21 +305,39 @@ void ProfilingIni::Load(const FileString &file)
     Parse();
 }
 
+namespace {
+
+// A product or profile name names one entry inside its folder, never a
+// path: "/", NUL, "." and ".." would reach elsewhere.
+void CheckPathName(const StringBase<char> &name)
+{
+    if (name.find_first_of(StringBase<char>("/\0", 2)) != std::string::npos || name == "." ||
+        name == "..")
+        throw MakeFileException(1016, FileString(name.substr(0, name.find('\0'))), EINVAL);
+}
+
+} // namespace
+
 void ProfilingIni::SetProductFolder(const StringBase<char> &product)
 {
     if (!pathBuilding)
         return;
+    CheckPathName(product);
     // Tests point the root elsewhere; the system's root is the default.
     const char *root = std::getenv("VRN_PROFILE_ROOT");
-    path = root && *root ? root : kProfileRoot;
-    path += product;
+    productFolder = root && *root ? root : kProfileRoot;
+    productFolder += product;
+    path = productFolder;
 }
 
 void ProfilingIni::SetProfileName(const StringBase<char> &name)
 {
     if (!pathBuilding)
         return;
-    FileString file(path);
+    CheckPathName(name);
+    // Every profile name is joined onto the product folder, not onto the
+    // previous profile.
+    FileString file(productFolder);
     file.Append(name);
     file += ".ini";
     Load(file);
@@ -778,16 +379,12 @@ void ProfilingIni::CheckLine(
 void ProfilingIni::ReadString(const StringBase<char> &key, StringBase<char> &out)
 {
     SelectDefaultTopic();
-    StringBase<char> text;
-    if (topicExists) {
-        const TopicMap::const_iterator t = topics.find(currentTopic);
-        if (t != topics.end()) {
-            const ValueMap::const_iterator v = t->second.find(key);
-            if (v != t->second.end())
-                ValueText(v->second, text);
-        }
+    if (currentValues) {
+        const ValueMap::const_iterator v = currentValues->find(key);
+        if (v != currentValues->end() && ValueText(v->second, out))
+            return;
     }
-    out = text;
+    out.clear();
 }
 
 void ProfilingIni::SetValue(const StringBase<char> &key, const StringBase<char> &value, bool raw)
@@ -795,19 +392,28 @@ void ProfilingIni::SetValue(const StringBase<char> &key, const StringBase<char> 
     const bool comment = raw || (!key.empty() && key[0] == ';');
     CheckLine(key, value, comment);
     SelectDefaultTopic();
-    // Also when the flag is stale after a Load: a topic missing from the order
-    // would never be written.
-    if (!topics.count(currentTopic))
+    if (!currentValues) {
+        CheckTopicName(currentTopic);
         AppendTopicName(currentTopic);
-    topicExists = true;
+        currentValues = &topics[currentTopic];
+        topicExists = true;
+    }
     modified = true;
-    if (!ValueExists(key))
+    StringBase<char> stored;
+    if (comment) {
+        stored = value;
+    } else {
+        stored.reserve(value.size() + 1);
+        stored += '=';
+        stored += value;
+    }
+    const ValueMap::iterator v = currentValues->find(key);
+    if (v == currentValues->end()) {
         topicLines[currentTopic].push_back(key);
-    ValueMap &values = topics[currentTopic];
-    if (comment)
-        values[key] = value;
-    else
-        values[key] = "=" + value;
+        currentValues->emplace(key, std::move(stored));
+    } else {
+        v->second = std::move(stored);
+    }
 }
 
 void ProfilingIni::WriteString(const StringBase<char> &key, const StringBase<char> &value)
@@ -818,8 +424,7 @@ void ProfilingIni::WriteString(const StringBase<char> &key, const StringBase<cha
 bool ProfilingIni::ValueExists(const StringBase<char> &key)
 {
     SelectDefaultTopic();
-    const TopicMap::const_iterator t = topics.find(currentTopic);
-    return t != topics.end() && t->second.count(key) != 0;
+    return currentValues && currentValues->count(key) != 0;
 }
 
 std::size_t ProfilingIni::DeleteValue(const StringBase<char> &key)
@@ -831,7 +436,7 @@ std::size_t ProfilingIni::DeleteValue(const StringBase<char> &key)
     const LineMap::iterator l = topicLines.find(currentTopic);
     if (l != topicLines.end())
         EraseLines(l->second, key);
-    const std::size_t erased = topics[currentTopic].erase(key);
+    const std::size_t erased = currentValues->erase(key);
     modified = true;
     return erased;
 }
@@ -840,21 +445,18 @@ void ProfilingIni::ReadValues(StringBase<char> &out, char separator)
 {
     SelectDefaultTopic();
     out.clear();
-    if (!topicExists)
+    if (!currentValues)
         return;
     const LineMap::const_iterator l = topicLines.find(currentTopic);
-    const TopicMap::const_iterator t = topics.find(currentTopic);
     if (l == topicLines.end())
         return;
     for (const StringBase<char> &key : l->second) {
         if (key.empty() || key[0] == ';')
             continue;
         out += key;
-        if (t != topics.end()) {
-            const ValueMap::const_iterator v = t->second.find(key);
-            if (v != t->second.end())
-                out += v->second;
-        }
+        const ValueMap::const_iterator v = currentValues->find(key);
+        if (v != currentValues->end())
+            out += v->second;
         out += separator;
     }
     if (!out.empty())
@@ -865,19 +467,16 @@ void ProfilingIni::ReadValueList(TextList &out)
 {
     out.clear();
     SelectDefaultTopic();
-    if (!topicExists)
+    if (!currentValues)
         return;
     const LineMap::const_iterator l = topicLines.find(currentTopic);
-    const TopicMap::const_iterator t = topics.find(currentTopic);
     if (l == topicLines.end())
         return;
     for (const StringBase<char> &key : l->second) {
         StringBase<char> entry(key);
-        if (t != topics.end()) {
-            const ValueMap::const_iterator v = t->second.find(key);
-            if (v != t->second.end())
-                entry += v->second;
-        }
+        const ValueMap::const_iterator v = currentValues->find(key);
+        if (v != currentValues->end())
+            entry += v->second;
         out.push_back(entry);
     }
 }
@@ -895,6 +494,8 @@ void ProfilingIni::WriteValues(const StringBase<char> &text, char separator)
     }
     SelectDefaultTopic();
     const StringBase<char> name(currentTopic);
+    if (!pairs.empty())
+        CheckTopicName(name);
     DeleteTopic();
     SetTopic(name);
     modified = true;
@@ -920,6 +521,8 @@ void ProfilingIni::WriteValueList(const TextList &list)
         pairs.push_back(std::make_pair(name, value));
     }
     SelectDefaultTopic();
+    if (!pairs.empty() && !currentValues)
+        CheckTopicName(currentTopic);
     modified = true;
     for (const auto &p : pairs)
         WriteString(p.first, p.second);
@@ -997,368 +600,6 @@ void ProfilingIni::WriteUIntList(const StringBase<char> &key, const UIntList &li
 bool ProfilingIni::IsAvailable()
 {
     return true;
-}
-
-// ---------------------------------------------------------------- topics
-
-bool ProfilingIni::TopicExists()
-{
-    return topics.count(currentTopic) != 0;
-}
-
-bool ProfilingIni::SetTopic(const StringBase<char> &name)
-{
-    currentTopic = name.empty() ? StringBase<char>(kDefaultTopic) : name;
-    topicExists = topics.count(currentTopic) != 0;
-    return topicExists;
-}
-
-bool ProfilingIni::OpenSubTopic(const StringBase<char> &name)
-{
-    currentTopic += SubTopicSeparator;
-    currentTopic += name;
-    topicExists = topics.count(currentTopic) != 0;
-    return topicExists;
-}
-
-void ProfilingIni::CloseSubTopic()
-{
-    const std::size_t at = currentTopic.rfind(SubTopicSeparator);
-    if (at == std::string::npos)
-        return;
-    currentTopic.erase(at);
-    topicExists = topics.count(currentTopic) != 0;
-}
-
-const StringBase<char> &ProfilingIni::GetTopic()
-{
-    return currentTopic;
-}
-
-void ProfilingIni::GetTopicLines(TextList &out)
-{
-    out.clear();
-    if (!topicExists)
-        return;
-    const LineMap::const_iterator l = topicLines.find(currentTopic);
-    if (l != topicLines.end())
-        out = l->second;
-}
-
-void ProfilingIni::ListChildren(TextList &out)
-{
-    out.clear();
-    StringBase<char> prefix;
-    if (!currentTopic.empty())
-        prefix = currentTopic + SubTopicSeparator;
-    for (const StringBase<char> &name : topicOrder) {
-        StringBase<char> child;
-        if (prefix.empty()) {
-            child = name.substr(0, name.find(SubTopicSeparator));
-        } else {
-            if (name.compare(0, prefix.size(), prefix) != 0)
-                continue;
-            const StringBase<char> rest = name.substr(prefix.size());
-            child = rest.substr(0, rest.find(SubTopicSeparator, 1));
-        }
-        bool seen = false;
-        for (const StringBase<char> &c : out)
-            if (c == child)
-                seen = true;
-        if (!seen)
-            out.push_back(child);
-    }
-}
-
-void ProfilingIni::ListTopics(TextList &out)
-{
-    const StringBase<char> saved(currentTopic);
-    currentTopic.clear();
-    ListChildren(out);
-    currentTopic = saved;
-}
-
-void ProfilingIni::ListSubTopics(TextList &out)
-{
-    if (currentTopic == kDefaultTopic)
-        ListTopics(out);
-    else
-        ListChildren(out);
-}
-
-bool ProfilingIni::RemoveTopic(const StringBase<char> &name)
-{
-    bool removed = false;
-    for (TextList::iterator i = topicOrder.begin(); i != topicOrder.end(); ++i) {
-        if (*i == name) {
-            topicOrder.erase(i);
-            removed = true;
-            break;
-        }
-    }
-    modified = true;
-    const TopicMap::iterator t = topics.find(name);
-    if (t == topics.end())
-        return removed;
-    const LineMap::iterator l = topicLines.find(name);
-    for (Topic *view : views) {
-        TopicIni *ini = static_cast<TopicIni *>(view);
-        if (ini->values == &t->second || (l != topicLines.end() && ini->lines == &l->second))
-            ini->Detach();
-    }
-    topics.erase(t);
-    if (l != topicLines.end())
-        topicLines.erase(l);
-    return true;
-}
-
-void ProfilingIni::DeleteTopic()
-{
-    if (topicExists)
-        RemoveTopic(currentTopic);
-    const StringBase<char> prefix = currentTopic + SubTopicSeparator;
-    const TextList names(topicOrder);
-    for (const StringBase<char> &name : names)
-        if (name.compare(0, prefix.size(), prefix) == 0)
-            RemoveTopic(name);
-    currentTopic.clear();
-    modified = true;
-}
-
-Topic *ProfilingIni::OpenTopic(const StringBase<char> &name)
-{
-    if (!topics.count(name)) {
-        AppendTopicName(name);
-        topics[name];
-    }
-    TopicIni *view = new TopicIni(this, &topics[name], &topicLines[name], name);
-    view->codec = codec;
-    modified = true;
-    views.push_back(view);
-    return view;
-}
-
-Topic *ProfilingIni::OpenSubTopicView(const StringBase<char> &name)
-{
-    return OpenTopic(currentTopic + SubTopicSeparator + name);
-}
-
-void ProfilingIni::ReattachViews()
-{
-    for (Topic *view : views) {
-        TopicIni *ini = static_cast<TopicIni *>(view);
-        const TopicMap::iterator t = topics.find(ini->name);
-        const LineMap::iterator l = topicLines.find(ini->name);
-        if (t != topics.end() && l != topicLines.end()) {
-            ini->values = &t->second;
-            ini->lines = &l->second;
-        } else {
-            ini->Detach();
-        }
-    }
-}
-
-// ---------------------------------------------------------------- TopicIni
-
-TopicIni::TopicIni(ProfilingIni *owner, ProfilingIni::ValueMap *topicValues, TextList *topicLines,
-    const StringBase<char> &topicName)
-    : profile(owner), values(topicValues), lines(topicLines), name(topicName)
-{
-}
-
-TopicIni::~TopicIni()
-{
-}
-
-void TopicIni::Detach()
-{
-    ownValues.clear();
-    ownLines.clear();
-    values = &ownValues;
-    lines = &ownLines;
-}
-
-void TopicIni::Read(const StringBase<char> &key, StringBase<char> &out)
-{
-    const ProfilingIni::ValueMap::const_iterator v = values->find(key);
-    if (v != values->end())
-        ValueText(v->second, out);
-}
-
-void TopicIni::Write(const StringBase<char> &key, const StringBase<char> &value)
-{
-    ProfilingIni::CheckLine(key, value, false);
-    if (!ValueExists(key))
-        lines->push_back(key);
-    (*values)[key] = "=" + value;
-    profile->modified = true;
-}
-
-void TopicIni::WriteUInt(const StringBase<char> &key, uint32_t value)
-{
-    StringBase<char> text;
-    text += static_cast<unsigned>(value);
-    Write(key, text);
-}
-
-uint64_t TopicIni::ReadUInt(const StringBase<char> &key)
-{
-    StringBase<char> text;
-    Read(key, text);
-    return ToUInt(text.c_str());
-}
-
-void TopicIni::WriteUIntList(const StringBase<char> &key, const UIntList &list)
-{
-    Write(key, JoinNumbers(list));
-}
-
-void TopicIni::ReadUIntList(const StringBase<char> &key, UIntList &out)
-{
-    StringBase<char> text;
-    Read(key, text);
-    SplitNumbers(text, out, ToUInt);
-}
-
-std::size_t TopicIni::DeleteValue(const StringBase<char> &key)
-{
-    if (!ValueExists(key))
-        return 0;
-    // The lines go rather than stay empty: the writer keeps empty line keys of
-    // a topic with a value under the empty key, and would repeat that value.
-    EraseLines(*lines, key);
-    const std::size_t erased = values->erase(key);
-    profile->modified = true;
-    return erased;
-}
-
-void TopicIni::DeleteSubTopic(const StringBase<char> &sub)
-{
-    profile->SetTopic(name);
-    profile->OpenSubTopic(sub);
-    profile->DeleteTopic();
-    profile->SetTopic(StringBase<char>());
-}
-
-bool TopicIni::ValueExists(const StringBase<char> &key)
-{
-    return values->count(key) != 0;
-}
-
-void TopicIni::GetLines(TextList &out)
-{
-    out = *lines;
-}
-
-bool TopicIni::SubTopicExists(const StringBase<char> &sub)
-{
-    profile->SetTopic(name);
-    profile->OpenSubTopic(sub);
-    const bool exists = profile->TopicExists();
-    profile->SetTopic(StringBase<char>());
-    return exists;
-}
-
-Topic *TopicIni::OpenSubTopic(const StringBase<char> &sub)
-{
-    profile->SetTopic(name);
-    Topic *view = profile->OpenSubTopicView(sub);
-    profile->SetTopic(StringBase<char>());
-    return view;
-}
-
-// ---------------------------------------------------------------- memory buffer
-
-ProfilingIniMemBuff::ProfilingIniMemBuff()
-{
-}
-
-ProfilingIniMemBuff::~ProfilingIniMemBuff()
-{
-}
-
-bool ProfilingIniMemBuff::ReadFile(StringBase<char> &out)
-{
-    out = buffer;
-    return !buffer.empty();
-}
-
-bool ProfilingIniMemBuff::WriteFile(const StringBase<char> &text)
-{
-    buffer = text;
-    return true;
-}
-
-void ProfilingIniMemBuff::GetText(StringBase<char> &out)
-{
-    out = buffer;
-}
-
-bool ProfilingIniMemBuff::LoadFromMemory(const void *bytes, std::size_t count)
-{
-    StringBase<char> raw;
-    if (bytes)
-        raw.Assign(static_cast<const char *>(bytes), count);
-    buffer = DecodeText(raw);
-    Parse();
-    return true;
-}
-
-void ProfilingIniMemBuff::WriteValues(const StringBase<char> &text, char separator)
-{
-    if ((!text.empty() && text[0] == '[') || currentTopic.empty()) {
-        buffer = text;
-    } else {
-        // Changes not yet in the buffer go there first: the parse below would
-        // drop them.
-        Save();
-        // The header starts a line of its own even when the buffer's last line
-        // has no line end.
-        if (!buffer.empty() && buffer.back() != '\n' && buffer.back() != '\r')
-            buffer += NewLine();
-        buffer += '[';
-        buffer += currentTopic;
-        buffer += ']';
-        buffer += NewLine();
-        buffer += text.substr(0, text.find('\0'));
-        buffer += separator;
-        buffer += separator;
-    }
-    while (!buffer.empty() && buffer.back() == '\0')
-        buffer.pop_back();
-    Parse();
-}
-
-void ProfilingIniMemBuff::ReadValues(StringBase<char> &out, char separator)
-{
-    Save();
-    out.clear();
-    TextList list;
-    ReadValueList(list);
-    for (const StringBase<char> &entry : list) {
-        out += entry;
-        out += separator;
-    }
-}
-
-void ProfilingIniMemBuff::ReadValues(StringBase<char> &out)
-{
-    ProfilingIni::ReadValues(out, ' ');
-}
-
-void ProfilingIniMemBuff::WriteValueList(const TextList &list)
-{
-    StringBase<char> text;
-    for (const StringBase<char> &entry : list) {
-        text += entry;
-        text += NewLine();
-    }
-    WriteValues(text, '\n');
-}
-
-void ProfilingIniMemBuff::ReadValueList(TextList &out)
-{
-    ProfilingIni::ReadValueList(out);
 }
 
 } // namespace vrn

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -210,6 +211,29 @@ TEST_F(PreferencesTest, OpensTheProductProfileButRunsOnlyTheTool)
     QFile g(profile);
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(g.readAll()), text);
+}
+
+// A profile that cannot be read is reported in a box; the program goes on
+// and the tool starts.
+TEST_F(PreferencesTest, AProfileThatCannotBeReadIsReported)
+{
+    MakeTool(false);
+    const QString profile = root + "SELVANE/Workbay.ini";
+    const QByteArray bytes("\xFF\xFE[\0G\0]\0\n\0k\0=\0\x00\xD8", 16);
+    QFile f(profile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    FrmMain w;
+    w.Form().actionPreferences->trigger();
+    auto *box = w.findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(profile)) << box->text().toStdString();
+    EXPECT_TRUE(AwaitRunning(w));
+    box->close();
+    QFile g(profile);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(g.readAll(), bytes);
 }
 
 } // namespace

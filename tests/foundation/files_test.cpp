@@ -318,6 +318,11 @@ TEST_F(Files, Wipe)
     e = Thrown([&] { RecordingFile(Path("folder")).Wipe(); });
     EXPECT_EQ(e.GetCode(), 1003);
     EXPECT_EQ(e.systemError, EISDIR);
+
+    // A file that cannot be cut is not reported as wiped.
+    e = Thrown([&] { File("/dev/null").Wipe(); });
+    EXPECT_EQ(e.GetCode(), 1010);
+    EXPECT_EQ(e.systemError, EINVAL);
 }
 
 TEST_F(Files, TruncateCutsAtThePositionAndKeepsTheRest)

@@ -4,3 +4,10 @@ if(PARVEX_FUZZ)
   target_link_libraries(vrnfuzz_scanner PRIVATE vrn)
   target_link_options(vrnfuzz_scanner PRIVATE -fsanitize=fuzzer)
 endif()
+
+# libFuzzer target of the INI parser and text builder.
+if(PARVEX_FUZZ)
+  add_executable(vrnfuzz_ini ${CMAKE_CURRENT_LIST_DIR}/fuzz/ini_fuzz.cpp)
+  target_link_libraries(vrnfuzz_ini PRIVATE vrn)
+  target_link_options(vrnfuzz_ini PRIVATE -fsanitize=fuzzer)
+endif()

@@ -3,6 +3,8 @@
 
 #include "common/scratch.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -34,15 +36,11 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    std::vector<std::string> Entries() const
+    // The names in the scratch folder or a folder below it, in order; hidden
+    // ones too when asked.
+    std::vector<std::string> Entries(const std::string &sub = "", bool hidden = false) const
     {
-        std::vector<std::string> names;
-        DIR *d = opendir(dir.c_str());
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        closedir(d);
-        return names;
+        return FolderNames(sub.empty() ? dir : At(sub), hidden);
     }
     // Loads the file, makes a change that keeps the text and saves.
     void Resave(const std::string &path)
@@ -214,22 +212,108 @@ TEST_F(IniFile, FailedSaveKeepsTheChanges)
     EXPECT_EQ(Get(folder + "/p.ini"), "[A]\nx=2\n\n");
 }
 
-TEST_F(IniFile, AWritableProfileInALockedFolderIsStillSaved)
+// Where no new file can be made beside the profile, it is not written over
+// in place (a kill or a full disk would leave it empty or mixed): the save
+// fails and the old file and the changes stay.
+TEST_F(IniFile, AWritableProfileInALockedFolderIsNotWrittenInPlace)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
+    // Only the folder of the profile may not be written.
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     const std::string folder = At("locked");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    Put(folder + "/p.ini", "[A]\nx=1\n");
-    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-    ProfilingIni p;
-    p.Load(FileString((folder + "/p.ini").c_str()));
-    p.SetTopic("A");
-    p.WriteString("x", "2");
-    const int64_t thrown = ThrownNumber([&] { p.Save(); });
+    const std::string file = folder + "/p.ini";
+    Put(file, "[A]\nx=1\n");
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    if (geteuid() != 0)
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    const int code = InChild([&] {
+        // Root writes into any folder: the save runs as nobody.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 2;
+        ProfilingIni p;
+        p.Load(FileString(file.c_str()));
+        p.SetTopic("A");
+        p.WriteString("x", "2");
+        try {
+            p.Save();
+            return 3;
+        } catch (const vrn::FileException &e) {
+            return e.GetCode() == 1006 && e.systemError == EACCES && e.fileName == file &&
+                    p.modified
+                ? 0
+                : 4;
+        }
+    });
     chmod(folder.c_str(), 0755);
-    EXPECT_EQ(thrown, 0);
-    EXPECT_EQ(Get(folder + "/p.ini"), "[A]\nx=2\n\n");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Get(file), "[A]\nx=1\n");
+}
+
+// Temporary files are named after the profile; those of processes that no
+// longer run are removed by the next save, others stay.
+TEST_F(IniFile, SavesRemoveStaleTemporaryFiles)
+{
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = ".p.ini." + std::to_string(gone) + ".Ab12Cd";
+    const std::string live = ".p.ini." + std::to_string(getpid()) + ".Ef34Gh";
+    for (const std::string &name :
+        {stale, live, std::string(".p.ini.notes"), ".q.ini." + std::to_string(gone) + ".Ij56Kl"})
+        Put(At(name), "x");
+    Put(At("p.ini"), "[A]\nx=1\n");
+    ProfilingIni p;
+    p.Load(FileString(At("p.ini").c_str()));
+    p.WriteString("y", "1");
+    p.Save();
+    std::vector<std::string> expected = {
+        live, ".p.ini.notes", ".q.ini." + std::to_string(gone) + ".Ij56Kl", "p.ini"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries("", true), expected);
+}
+
+// Anything but a regular file is looked at without blocking and neither read
+// nor replaced.
+TEST_F(IniFile, AFifoOrADeviceIsNeitherReadNorReplaced)
+{
+    const std::string fifo = At("fifo.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    for (const std::string &path : {fifo, std::string("/dev/null")}) {
+        const int code = InChild([&] {
+            ProfilingIni p;
+            p.Load(FileString(path.c_str()));
+            p.WriteString("x", "1");
+            return ThrownNumber([&] { p.Save(); }) == 1009 && p.modified ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0) << path;
+    }
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A UTF-16 file that does not convert (a lone surrogate) is reported, and
+// never saved over with replacement characters.
+TEST_F(IniFile, UndecodableUtf16IsReportedAndKept)
+{
+    const char utf16[] = "\xFF\xFE[\0T\0]\0\n\0k\0=\0\x00\xD8\n\0";
+    const std::string bytes(utf16, sizeof utf16 - 1);
+    Put(At("u.ini"), bytes);
+    ProfilingIni p;
+    try {
+        p.Load(FileString(At("u.ini").c_str()));
+        ADD_FAILURE() << "no exception";
+    } catch (const vrn::FileException &e) {
+        EXPECT_EQ(e.GetCode(), 1009);
+        EXPECT_EQ(e.systemError, EILSEQ);
+        EXPECT_EQ(e.fileName, At("u.ini"));
+    }
+    p.SetTopic("T");
+    p.WriteString("k", "v");
+    EXPECT_EQ(ThrownNumber([&] { p.Save(); }), 1009);
+    EXPECT_EQ(Get(At("u.ini")), bytes);
 }
 
 TEST_F(IniFile, AFolderIsNeitherReadNorReplaced)
@@ -303,6 +387,33 @@ TEST_F(IniFile, PathBuilding)
     on->SetProfileName("Workbay");
     EXPECT_EQ(on->path, At("SELVANE/Workbay.ini"));
     EXPECT_EQ(Get(At("SELVANE/Workbay.ini")), "");
+
+    // Each profile name is joined onto the product folder.
+    on->SetProfileName("Other");
+    EXPECT_EQ(on->path, At("SELVANE/Other.ini"));
+}
+
+// Product and profile names stay inside the root: a name that is a path, or
+// "." or "..", is refused and nothing is created.
+TEST_F(IniFile, NamesThatLeaveTheRootAreRefused)
+{
+    ASSERT_EQ(mkdir(At("a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(At("a/root").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(At("a/root/P").c_str(), 0755), 0);
+    setenv("VRN_PROFILE_ROOT", (At("a/root") + "/").c_str(), 1);
+    const std::string bad[] = {"..", ".", "../../escaped", "x/y", "/abs", std::string("n\0ul", 4)};
+    for (const std::string &name : bad) {
+        std::unique_ptr<ProfilingImpl> product(ProfilingImpl::Create(3));
+        EXPECT_EQ(ThrownNumber([&] { product->SetProductFolder(name); }), 1016) << name;
+        std::unique_ptr<ProfilingImpl> profile(ProfilingImpl::Create(3));
+        profile->SetProductFolder("P");
+        EXPECT_EQ(ThrownNumber([&] { profile->SetProfileName(name); }), 1016) << name;
+    }
+    unsetenv("VRN_PROFILE_ROOT");
+    EXPECT_EQ(Entries("", true), std::vector<std::string> {"a"});
+    EXPECT_EQ(Entries("a", true), std::vector<std::string> {"root"});
+    EXPECT_EQ(Entries("a/root", true), std::vector<std::string> {"P"});
+    EXPECT_EQ(Entries("a/root/P", true), std::vector<std::string> {});
 }
 
 TEST_F(IniFile, LoadFromMemoryOfTheBufferVariant)
@@ -338,22 +449,6 @@ TEST(IniText, WrittenTextReadsBackTheSame)
         const unsigned length = next() % 48;
         for (unsigned i = 0; i < length; ++i)
             text += alphabet[next() % (sizeof alphabet - 1)];
-        TextIni first(text);
-        const std::string written = first.Text();
-        TextIni second(written);
-        ASSERT_EQ(second.Text(), TextIni(second.Text()).Text()) << text;
-        for (const auto &topic : first.topicLines) {
-            // An empty topic written last is not read back; it held nothing.
-            if (topic.second.empty())
-                continue;
-            ASSERT_TRUE(second.SetTopic(topic.first)) << text;
-            first.SetTopic(topic.first);
-            for (const auto &value : first.topics[topic.first])
-                ASSERT_EQ(Read(first, value.first), Read(second, value.first)) << text;
-            vrn::TextList a, b;
-            first.ReadValueList(a);
-            second.ReadValueList(b);
-            ASSERT_EQ(a.size(), b.size()) << text;
-        }
+        ASSERT_EQ(RoundTripDifference(text), "") << text;
     }
 }

@@ -2,6 +2,7 @@
 #include "ini_helpers.h"
 
 #include <algorithm>
+#include <memory>
 
 using vrn::StringBase;
 using vrn::TextList;
@@ -176,14 +177,12 @@ TEST(IniTopics, ValueWrittenAfterReloadIsSaved)
 
 namespace {
 
-// Reverses the text: enough to see that the hook is used both ways.
+// Reverses the text: enough to see that the hook is used both ways, and
+// that it gets the value's own bytes.
 class ReverseCodec : public vrn::ValueCodec {
 public:
     void Encode(const StringBase<char> &, StringBase<char> &text) override
     {
-        for (char &c : text)
-            if (c == '\0')
-                c = '_';
         std::reverse(text.begin(), text.end());
     }
     void Decode(const StringBase<char> &, StringBase<char> &text) override
@@ -210,8 +209,75 @@ TEST(IniTopics, SecureValuesNeedACodec)
     t->WriteSecure("pin", "1234");
     StringBase<char> stored;
     t->Read("pinSecure", stored);
-    EXPECT_EQ(stored, "____4321");
+    EXPECT_EQ(stored, "4321");
     StringBase<char> value("dflt");
     t->ReadSecureWithDefault("pin", value);
-    EXPECT_EQ(value, "1234____");
+    EXPECT_EQ(value, "1234");
+    for (const char *text : {"1", "12345678", "123456789"}) {
+        t->WriteSecure("code", text);
+        StringBase<char> back("stale");
+        t->ReadSecure("code", back);
+        EXPECT_EQ(back, text);
+    }
+}
+
+// Parsing a text again decides afresh whether the current topic exists.
+TEST(IniTopics, ExistenceOfTheCurrentTopicFollowsEachParse)
+{
+    TextIni p;
+    EXPECT_FALSE(p.SetTopic("X"));
+    p.file = "[X]\nk=v\n";
+    p.Parse();
+    EXPECT_TRUE(p.TopicExists());
+    EXPECT_EQ(Read(p, "k"), "v");
+    p.file = "[Y]\nk=w\n";
+    p.Parse();
+    EXPECT_FALSE(p.TopicExists());
+    EXPECT_EQ(Read(p, "k"), "");
+    p.WriteString("n", "1");
+    EXPECT_EQ(p.Text(), "[Y]\nk=w\n\n[X]\nn=1\n\n");
+
+    std::unique_ptr<vrn::ProfilingImpl> m(vrn::ProfilingImpl::Create(4));
+    EXPECT_FALSE(m->SetTopic("X"));
+    m->WriteValues("k=v", '\n');
+    EXPECT_TRUE(m->TopicExists());
+    EXPECT_EQ(Read(*m, "k"), "v");
+}
+
+// A topic name that would not read back as the same one topic is refused
+// wherever it would be written, and nothing changes.
+TEST(IniTopics, TopicNamesThatWouldMakeOtherTopicsAreRefused)
+{
+    const std::string names[] = {"a]b", "a]\n[b", "a\nb", "a\rb", std::string("a\0b", 3), "]"};
+    for (const std::string &name : names) {
+        TextIni p("[A]\na=1\n");
+        p.SetTopic(name);
+        EXPECT_EQ(ThrownNumber([&] { p.WriteString("k", "v"); }), 1146) << name;
+        EXPECT_EQ(ThrownNumber([&] { p.WriteValues("k=v", ';'); }), 1146) << name;
+        EXPECT_EQ(ThrownNumber([&] { p.WriteValueList(TextList {"k=v"}); }), 1146) << name;
+        EXPECT_EQ(ThrownNumber([&] { p.OpenTopic(name); }), 1146) << name;
+        p.SetTopic("A");
+        EXPECT_EQ(ThrownNumber([&] { p.OpenSubTopicView(name); }), 1146) << name;
+        EXPECT_FALSE(p.modified) << name;
+        EXPECT_EQ(p.Text(), "[A]\na=1\n\n") << name;
+
+        std::unique_ptr<vrn::ProfilingImpl> m(vrn::ProfilingImpl::Create(4));
+        m->LoadFromMemory("[A]\na=1\n", 8);
+        m->SetTopic(name);
+        EXPECT_EQ(ThrownNumber([&] { m->WriteValues("k=v", '\n'); }), 1146) << name;
+        StringBase<char> text;
+        m->GetText(text);
+        EXPECT_EQ(text, "[A]\na=1\n") << name;
+    }
+    // Blanks, brackets that open and separators are names like any other.
+    TextIni p;
+    for (const char *name : {" B ", "[B", "B\\C", "B;C"}) {
+        p.SetTopic(name);
+        p.WriteString("k", "v");
+    }
+    TextIni back(p.Text());
+    for (const char *name : {" B ", "[B", "B\\C", "B;C"}) {
+        EXPECT_TRUE(back.SetTopic(name)) << name;
+        EXPECT_EQ(Read(back, "k"), "v") << name;
+    }
 }

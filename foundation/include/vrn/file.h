@@ -26,6 +26,52 @@ constexpr unsigned FileFlagMustExist = 0x2000;    // File::Open: 1001 when it is
 constexpr unsigned FileFlagFolderChain = 0x4000;  // File::MakeFolder: every missing level
 constexpr unsigned FileFlagWriteThrough = 0x8000; // flush after every write
 
+// An owned POSIX descriptor, closed when it goes; -1 while it holds none.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    ~FileDescriptor() { Reset(); }
+    FileDescriptor(FileDescriptor &&other) noexcept : fd(other.Release()) {}
+    FileDescriptor &operator=(FileDescriptor &&other) noexcept
+    {
+        Reset(other.Release());
+        return *this;
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+    int Get() const { return fd; }
+    bool IsOpen() const { return fd >= 0; }
+    // Gives the descriptor up without closing it.
+    int Release()
+    {
+        const int held = fd;
+        fd = -1;
+        return held;
+    }
+    // Closes the one held (its result ignored) and holds descriptor instead.
+    void Reset(int descriptor = -1);
+    // Closes the one held; false with errno set when the close failed.
+    bool Close();
+
+private:
+    int fd = -1;
+};
+
+// Replaces the regular file target (a symbolic link stays, the file it names
+// is replaced) by size bytes of data, so that target is always either the old
+// or the new complete file: the bytes go into a new file in the same folder,
+// named "." + the file's name + "." + the process id + a unique end, through
+// the descriptor that created it; the data is synced, the new file renamed
+// over the old one and the folder synced. Such files that a process which no
+// longer runs left behind are removed first. A new file gets the rights of a
+// file created as usual, a replacement those of the old file. Failures throw
+// FileException naming target and leave it as it was: 1006 the new file
+// cannot be made (a folder that may not be written, too), 1010 writing or
+// syncing failed, 1007 the rename failed, 1016 target is no regular file.
+void ReplaceFile(const FileString &target, const void *data, std::size_t size);
+
 // What a file implementation offers. path is the normalised path it opened.
 class FileImpl {
 public:
@@ -44,8 +90,10 @@ public:
     virtual bool IsOpen() = 0;
     virtual void Seek(std::int64_t position) = 0;
     virtual void SeekToEnd() = 0;
+    // Writes what is buffered and syncs it to the disk; failures throw 1010.
     virtual void Flush() = 0;
-    // Cuts the file at the current position and reopens it there.
+    // Cuts the file at the current position and reopens it there; a cut that
+    // failed throws 1010 (reopened all the same).
     virtual void Truncate() = 0;
     // Status-change, access and modification times as 32-bit times.
     virtual void GetTime(
@@ -119,6 +167,7 @@ public:
     // Throws 1016 when the name is empty.
     virtual const FileString &GetName() const;
     // Overwrites the file with zeros and empties it; false when it is missing.
+    // A cut that fails (a device, a failing disk) throws 1010.
     virtual bool Wipe();
 
     void Open(unsigned flags);

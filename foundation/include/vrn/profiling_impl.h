@@ -192,6 +192,7 @@ public:
     bool OpenSubTopic(const StringBase<char> &name) override;
     void CloseSubTopic() override;
     void SetScope(int scope) override;
+    // Names holding "/" or NUL, and "." and "..", throw FileException 1016.
     void SetProfileName(const StringBase<char> &name) override;
     void SetProductFolder(const StringBase<char> &product) override;
     void DeleteTopic() override;
@@ -202,7 +203,9 @@ public:
     void GetText(StringBase<char> &out) override;
     Topic *OpenTopic(const StringBase<char> &name) override;
     Topic *OpenSubTopicView(const StringBase<char> &name) override;
-    // The file's text; false when there is none to read.
+    // The file's text; false when there is none to read (missing, empty, too
+    // large, unreadable, or no regular file: the last three are never saved
+    // over). UTF-16 that does not convert throws FileException 1009.
     virtual bool ReadFile(StringBase<char> &out);
     // Replaces the file's contents with text.
     virtual bool WriteFile(const StringBase<char> &text);
@@ -220,6 +223,9 @@ public:
     void ListChildren(TextList &out);
     // UTF-8 (a byte order mark dropped) or UTF-16 bytes as UTF-8 text.
     static StringBase<char> DecodeText(const StringBase<char> &bytes);
+    // DecodeText for a file, taking the bytes: false for UTF-16 that does not convert (a lone
+    // surrogate), which must not be saved over.
+    static bool DecodeFileText(StringBase<char> &bytes, StringBase<char> &out);
     void EnablePathBuilding() { pathBuilding = true; }
 
     bool pathBuilding;
@@ -233,6 +239,9 @@ public:
 protected:
     // Throws Exception 1146 for a key or value that SetValue refuses.
     static void CheckLine(const StringBase<char> &key, const StringBase<char> &value, bool raw);
+    // Throws Exception 1146 for a topic name that would not read back as one
+    // topic ("]", a line break, NUL).
+    static void CheckTopicName(const StringBase<char> &name);
     friend class TopicIni;
 
 private:
@@ -241,8 +250,10 @@ private:
     void AppendTopicName(const StringBase<char> &name);
     // Points every view at its topic again, or at nothing when it is gone.
     void ReattachViews();
-    // Writes text to a new file beside target and renames it over target.
-    void ReplaceFile(const FileString &target, const StringBase<char> &text);
+    // After a parse, whether it read a text or not.
+    void ParseDone();
+    // Looks the current topic up: currentValues and topicExists.
+    void FindCurrentTopic();
 
     // Lines that belong to no topic (before a header "[]" at the end, or in a
     // text without headers); kept so that a save does not drop them.
@@ -250,6 +261,11 @@ private:
     // The last read found a file it could not read; saving would destroy it.
     bool fileUnread;
     int unreadError;
+    // The product folder path building joins profile names onto.
+    FileString productFolder;
+    // The current topic's values while it exists, else null: reads do not
+    // look the topic up again.
+    ValueMap *currentValues = nullptr;
 };
 
 // The same INI text kept in a memory buffer instead of a file.
