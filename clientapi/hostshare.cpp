@@ -363,6 +363,19 @@ void SetPending(uint8_t *base, PendingSlot slot, Run a, Run b = {0, 0})
     SegmentStep("pending.set");
 }
 
+// The two runs of a slot; false when it holds none (or fails the check).
+bool ReadPending(uint8_t *base, PendingSlot slot, Run runs[2])
+{
+    uint64_t v = __atomic_load_n(PendingWord(base, slot), __ATOMIC_RELAXED);
+    uint64_t fields = v & ((uint64_t(1) << 52) - 1);
+    if (v == 0 || uint32_t(v >> 52) != PendingCheck(fields))
+        return false;
+    const uint32_t mask = (1u << 13) - 1;
+    runs[0] = {uint32_t(fields) & mask, uint32_t(fields >> 13) & mask};
+    runs[1] = {uint32_t(fields >> 26) & mask, uint32_t(fields >> 39) & mask};
+    return true;
+}
+
 void ClearPending(uint8_t *base, PendingSlot slot)
 {
     __atomic_store_n(PendingWord(base, slot), uint64_t(0), __ATOMIC_RELAXED);
@@ -584,16 +597,11 @@ void SettlePending(uint8_t *base)
     int n = 0;
     bool any = false;
     for (PendingSlot slot : {kDataRun, kTableRuns}) {
-        uint64_t v = __atomic_load_n(PendingWord(base, slot), __ATOMIC_RELAXED);
-        if (v == 0)
+        if (__atomic_load_n(PendingWord(base, slot), __ATOMIC_RELAXED) == 0)
             continue;
         any = true;
-        uint64_t fields = v & ((uint64_t(1) << 52) - 1);
-        if (uint32_t(v >> 52) != PendingCheck(fields))
-            continue;
-        const uint32_t mask = (1u << 13) - 1;
-        runs[n++] = {uint32_t(fields) & mask, uint32_t(fields >> 13) & mask};
-        runs[n++] = {uint32_t(fields >> 26) & mask, uint32_t(fields >> 39) & mask};
+        if (ReadPending(base, slot, runs + n))
+            n += 2;
     }
     if (!any)
         return;
@@ -1195,7 +1203,8 @@ void FreeOldTable(uint8_t *base, const Header &old, bool *corrupt)
 }
 
 // Releases entry `index` and its data: the entry first, then the data, so
-// that no entry ever names a free run.
+// that no entry ever names a free run. A data run already in flight (that of
+// a handle being made while the table is reclaimed) stays recorded.
 void FreeEntry(
     uint8_t *base, const Header &h, uint32_t index, uint32_t type, uint32_t offset, bool *corrupt)
 {
@@ -1203,14 +1212,19 @@ void FreeEntry(
     uint32_t block = 0;
     if ((type == kHandleSubsystem || type == kHandleShared) && offset < kSegmentSize)
         block = BlockOfData(base, base + offset);
+    Run kept[2] = {{0, 0}, {0, 0}};
+    const bool keep = ReadPending(base, kDataRun, kept);
     if (block != 0)
-        SetPending(base, kDataRun, {block, Link(base, block)});
+        SetPending(base, kDataRun, {block, Link(base, block)}, kept[0]);
     ZeStore32(entry, kHandleFree);
     SegmentStep("entry.freed");
     ForgetOwner(index);
     if (block != 0) {
         FreeBlocks(base + offset, corrupt);
-        ClearPending(base, kDataRun);
+        if (keep)
+            SetPending(base, kDataRun, kept[0]);
+        else
+            ClearPending(base, kDataRun);
     }
 }
 
