@@ -10,6 +10,8 @@
 #include <string.h>
 #include <sys/types.h>
 
+#include <le_bytes.h>
+
 #include "ze_core.h"
 #include "runtime/runtime.h"
 
@@ -79,36 +81,31 @@ inline void SegmentStep(const char *step)
         gSegmentStepHook(step);
 }
 
-// Unaligned-safe access to shared bytes.
+// Unaligned-safe access to shared bytes, by the tree's one helper.
 inline uint32_t ZeLoad32(const void *p)
 {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
+    return le::Load32(p);
 }
 inline void ZeStore32(void *p, uint32_t v)
 {
-    memcpy(p, &v, 4);
+    le::Store32(p, v);
 }
 inline uint64_t ZeLoad64(const void *p)
 {
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
+    return le::Load32(p) | uint64_t(le::Load32(p, 4)) << 32;
 }
 inline void ZeStore64(void *p, uint64_t v)
 {
-    memcpy(p, &v, 8);
+    le::Store32(p, uint32_t(v));
+    le::Store32(static_cast<uint8_t *>(p) + 4, uint32_t(v >> 32));
 }
 inline uint16_t ZeLoad16(const void *p)
 {
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
+    return le::Load16(p);
 }
 inline void ZeStore16(void *p, uint16_t v)
 {
-    memcpy(p, &v, 2);
+    le::Store16(p, v);
 }
 
 // ------------------------------------------------------ semaphore sets

@@ -33,6 +33,8 @@ ZE_API uint32_t ZebQueryStatus2(uint32_t handle, uint32_t flags, void *area, uin
  * error). Errors: 4 (handle 0 with sub-function 0x00 or flag bit 1, a last
  * error above 129, no text for it), 5 the size needed. */
 ZE_API uint32_t ZebQueryInfo2(uint32_t handle, uint32_t flags, void *buffer, uint32_t length);
+#define ZEB_INFO_DRIVER 0x1u /* sub-function 0x10: the driver's record */
+#define ZEB_INFO_SERVER 0x2u /* sub-function 0x10: the server's record */
 
 /* 0xFF02. Fails only without a lock (12). */
 ZE_API uint32_t ZebGetVersion2(void);
@@ -56,6 +58,7 @@ ZE_API ZebBool ZebControlSystem2(uint32_t handle, uint32_t flags, void *data, ui
  * memory, 36 a name of 512 characters or more, 37 another sub-function,
  * and the network side's (96, ...). */
 ZE_API uint32_t ZebEnumServers2(uint32_t flags, void *buffer, uint32_t length);
+#define ZEB_SERVERS_ADDRESSES 0x1u /* addresses in place of names */
 
 /* Network management queries of a key server; the answers are ZebNetBase
  * and ZebNetSlot records with offsets (flag 0x80000 is required). They take

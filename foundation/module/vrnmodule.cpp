@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <vrn/version_stamp.h>
+
 namespace {
 
 // A symbol of this library alone: the exported provider may resolve to
@@ -51,6 +53,11 @@ public:
 struct TextsRelease {
     ~TextsRelease() { vrn::ReleaseModuleTexts(); }
 } theTextsRelease __attribute__((init_priority(101)));
+
+// The library carries the program's version-stamp record; the linker keeps
+// it although nothing reads it.
+__attribute__((used)) volatile unsigned char theVersionStamp[vrn::kVersionStampSize] =
+    VRN_VERSION_STAMP;
 
 VrnModule theModule;
 vrn::ModuleRegistration theRegistration(theModule);
