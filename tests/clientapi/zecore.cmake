@@ -4,6 +4,7 @@
 parvex_add_gtests(clientapi_internal LIBS ze_internal IPC FOLDER internal TESTS
   callframe_test
   crash_test
+  fileread_test
   handletable_test
   locks_test
   processes_test
