@@ -28,8 +28,6 @@ build build
 build build-asan -DPARVEX_SANITIZE=ON -DPARVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 
 # Fuzz targets (clang, libFuzzer), each for a bounded time.
-if [[ -x scripts/fuzz.sh ]]; then
-  ./scripts/fuzz.sh
-fi
+./scripts/fuzz.sh
 
 (cd build-asan && ctest --output-on-failure -j "$jobs")
