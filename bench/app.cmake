@@ -5,10 +5,11 @@ find_package(Qt5 REQUIRED COMPONENTS Widgets)
 add_executable(bench_app_model ${CMAKE_CURRENT_LIST_DIR}/app_model_bench.cpp)
 target_link_libraries(bench_app_model PRIVATE parvexapp benchmark::benchmark Threads::Threads)
 
-# The program itself, ending once its window is shown.
-add_executable(bench_app_shown ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_CURRENT_LIST_DIR}/app_shown.cpp)
+# The program itself, ending at the first paint of its window.
+add_executable(bench_app_shown ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_CURRENT_LIST_DIR}/first_paint.cpp)
 target_link_libraries(bench_app_shown PRIVATE parvexapp)
 
-# The yardstick: a bare window of the toolkit, shown and closed.
-add_executable(bench_app_bare_window ${CMAKE_CURRENT_LIST_DIR}/app_bare_window.cpp)
+# The yardstick: a bare window of the toolkit, ending the same way.
+add_executable(bench_app_bare_window ${CMAKE_CURRENT_LIST_DIR}/app_bare_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/first_paint.cpp)
 target_link_libraries(bench_app_bare_window PRIVATE Qt5::Widgets)

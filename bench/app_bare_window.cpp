@@ -1,7 +1,7 @@
-// A bare toolkit window of the main window's size, shown, then closed.
+// A bare toolkit window of the main window's size, shown; the first-paint
+// hook beside it ends the program.
 #include <QApplication>
 #include <QMainWindow>
-#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -9,6 +9,5 @@ int main(int argc, char **argv)
     QMainWindow window;
     window.resize(465, 290);
     window.show();
-    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
     return app.exec();
 }

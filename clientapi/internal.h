@@ -10,6 +10,8 @@
 #include <string.h>
 #include <sys/types.h>
 
+#include <le_bytes.h>
+
 #include "ze_core.h"
 #include "runtime/runtime.h"
 
@@ -67,26 +69,22 @@ void IncHandleHighWater();
 uint8_t *GetHandleTable(); // null when not attached or out of bounds
 uint8_t *GetFirstFreeBlockAddress();
 
-// Unaligned-safe access to shared bytes.
+// Unaligned-safe access to shared bytes, by the tree's one helper.
 inline uint32_t ZeLoad32(const void *p)
 {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
+    return le::Load32(p);
 }
 inline void ZeStore32(void *p, uint32_t v)
 {
-    memcpy(p, &v, 4);
+    le::Store32(p, v);
 }
 inline uint16_t ZeLoad16(const void *p)
 {
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
+    return le::Load16(p);
 }
 inline void ZeStore16(void *p, uint16_t v)
 {
-    memcpy(p, &v, 2);
+    le::Store16(p, v);
 }
 
 // ------------------------------------------------------ semaphore sets

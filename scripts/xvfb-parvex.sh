@@ -1,40 +1,21 @@
 #!/usr/bin/env bash
 # Runs PROGRAM on a virtual X screen: waits for its window, prints the
-# window's title, saves a screenshot to SCREENSHOT, then closes the window
-# through its File menu (Exit) as a user would. Ends with the program's
-# exit code.
+# window's title and its size hints, saves a screenshot to SCREENSHOT, then
+# closes the window through its File menu (Exit) as a user would. Ends with
+# the program's exit code.
 set -euo pipefail
 prog=${1:?usage: xvfb-parvex.sh PROGRAM SCREENSHOT}
 shot=${2:?usage: xvfb-parvex.sh PROGRAM SCREENSHOT}
-
-# Xvfb picks a free display itself and writes its number once it is ready.
-tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 640x400x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
-xvfb=$!
-child=
-cleanup() {
-  if [[ -n $child ]]; then kill "$child" 2>/dev/null || true; fi
-  kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do
-  [[ -s $tmp/display ]] && break
-  kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-[[ -s $tmp/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$tmp/display")
-unset QT_QPA_PLATFORM
-# The server may name its display before it takes connections.
-for _ in $(seq 50); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
+if [[ -z ${XVFB_PARVEX_SCREEN:-} ]]; then
+  XVFB_PARVEX_SCREEN=1 exec "$(dirname "$0")/with-xvfb.sh" "$0" "$@"
+fi
 
 "$prog" &
 child=$!
+cleanup() {
+  if [[ -n $child ]]; then kill "$child" 2>/dev/null || true; wait "$child" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
 win=
 for _ in $(seq 150); do
   win=$(xdotool search --onlyvisible --name '^Parvex$' 2>/dev/null | head -n1 || true)
@@ -47,6 +28,8 @@ if [[ -z $win ]]; then
   exit 1
 fi
 echo "title: $(xdotool getwindowname "$win")"
+# "minimum size: W by H" and "maximum size: W by H", when the program sets them.
+xprop -id "$win" WM_NORMAL_HINTS | sed -n 's/^[[:space:]]*program specified \(m[a-z]* size: .*\)$/\1/p'
 sleep 0.5
 import -window "$win" "$shot"
 echo "screenshot: $shot"

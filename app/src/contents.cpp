@@ -1,10 +1,16 @@
 // The contents display of the main window: one row per entry slot of the
 // selected key, its serial, its configuration marks and a title.
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <algorithm>
 #include <cstring>
+
+#include <le_bytes.h>
 
 #include "expirationdate.h"
 #include "frmmain.h"
@@ -16,20 +22,6 @@ constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
-std::uint32_t U32(const void *record, std::size_t offset)
-{
-    std::uint32_t v;
-    std::memcpy(&v, static_cast<const unsigned char *>(record) + offset, sizeof v);
-    return v;
-}
-
-std::uint16_t U16(const void *record, std::size_t offset)
-{
-    std::uint16_t v;
-    std::memcpy(&v, static_cast<const unsigned char *>(record) + offset, sizeof v);
-    return v;
-}
-
 QString Decimal(std::uint32_t v)
 {
     return QString::number(v);
@@ -38,6 +30,66 @@ QString Decimal(std::uint32_t v)
 QString Hex(std::uint32_t v)
 {
     return QString::number(v, 16).toUpper();
+}
+
+// The width that a label leaves its text: inside the frame and the margin,
+// less the indent that a framed label keeps on its aligned sides.
+int TextRoom(const QLabel *label)
+{
+    const int margin = label->margin();
+    int room = label->contentsRect().width() - 2 * margin;
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+    if (indent > 0) {
+        if (label->alignment() & Qt::AlignLeft)
+            room -= indent;
+        if (label->alignment() & Qt::AlignRight)
+            room -= indent;
+    }
+    return room;
+}
+
+// A text as it fits `room` pixels: whole, or elided with the whole text as
+// the tool tip.
+struct Fitted {
+    QString text;
+    QString toolTip;
+};
+
+Fitted Fit(const QFontMetrics &metrics, const QString &text, int room)
+{
+    if (metrics.horizontalAdvance(text) <= room)
+        return {text, QString()};
+    return {metrics.elidedText(text, Qt::ElideRight, room), text};
+}
+
+} // namespace
+
+void ShowFitted(QLabel *label, const QString &text)
+{
+    const Fitted fitted = Fit(label->fontMetrics(), text, TextRoom(label));
+    label->setText(fitted.text);
+    label->setToolTip(fitted.toolTip);
+}
+
+namespace {
+
+// The group box title likewise: the style keeps the same margin on the right
+// as on the left of the title.
+void ShowFittedTitle(QGroupBox *box, const QString &title)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = title;
+    option.textAlignment = box->alignment();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect label =
+        box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    const Fitted fitted =
+        Fit(box->fontMetrics(), title, box->width() - 2 * std::max(label.left(), 0));
+    box->setTitle(fitted.text);
+    box->setToolTip(fitted.toolTip);
 }
 
 } // namespace
@@ -68,12 +120,12 @@ QLabel *FrmMain::AddLabel(
         label->setFrameShadow(QFrame::Sunken);
     }
     label->setAlignment(alignment);
-    label->setText(text);
     if (style == Bold) {
         QFont font = label->font();
         font.setWeight(75);
         label->setFont(font);
     }
+    ShowFitted(label, text);
     label->show();
     displayWidgets.append(label);
     return label;
@@ -86,7 +138,7 @@ QLabel *FrmMain::AddFramedLabel(const QRect &rect, const QString &text, Qt::Alig
 
 bool FrmMain::ShowEntry(const ZebBoxEntry &entry, int slot, int row)
 {
-    const std::uint32_t word = U32(&entry, 0);
+    const std::uint32_t word = le::Load32(&entry, 0);
     const int y = 25 + 20 * row;
     AddLabel(QRect(10, y, 16, 20), QString::number(slot + 1) + QLatin1Char(':'), kLeft, Plain);
 
@@ -103,14 +155,14 @@ bool FrmMain::ShowEntry(const ZebBoxEntry &entry, int slot, int row)
     case 1:
     case 2:
         letter = ((word >> 8) & 0xF) == 1 ? QStringLiteral("F") : QStringLiteral("M");
-        first = Decimal(U32(&entry, 4));
-        second = Decimal(U32(&entry, 8));
+        first = Decimal(le::Load32(&entry, 4));
+        second = Decimal(le::Load32(&entry, 8));
         break;
     case 3:
         letter = QStringLiteral("D");
-        first = Decimal(U32(&entry, 16));
+        first = Decimal(le::Load32(&entry, 16));
         separator = QStringLiteral("-");
-        second = Decimal(U32(&entry, 12));
+        second = Decimal(le::Load32(&entry, 12));
         firstRect.setWidth(40);
         sepRect.moveLeft(100);
         secondRect.moveLeft(110);
@@ -118,8 +170,8 @@ bool FrmMain::ShowEntry(const ZebBoxEntry &entry, int slot, int row)
         break;
     case 13:
         letter = QStringLiteral("?");
-        first = Hex(U32(&entry, 4));
-        second = Hex(U32(&entry, 8));
+        first = Hex(le::Load32(&entry, 4));
+        second = Hex(le::Load32(&entry, 8));
         break;
     case 14:
         letter = QStringLiteral("B");
@@ -146,21 +198,22 @@ bool FrmMain::ShowEntry(const ZebBoxEntry &entry, int slot, int row)
     switch (extension) {
     case 1:
         extLetter = QStringLiteral("C");
-        AddFramedLabel(firstRect, Decimal(U32(&entry, 12)), kRight);
+        AddFramedLabel(firstRect, Decimal(le::Load32(&entry, 12)), kRight);
         break;
     case 2:
         extLetter = QStringLiteral("D");
         firstRect.setWidth(35);
-        AddFramedLabel(firstRect, QString::number(U16(&entry, 16) & 0xFF), kRight);
+        AddFramedLabel(firstRect, QString::number(le::Load16(&entry, 16) & 0xFF), kRight);
         AddLabel(sepRect.translated(-40, 0), QStringLiteral("-"), kLeft, Bold);
-        AddFramedLabel(QRect(secondRect.x() - 40, y2, 70, 20), Decimal(U32(&entry, 12)), kRight);
+        AddFramedLabel(
+            QRect(secondRect.x() - 40, y2, 70, 20), Decimal(le::Load32(&entry, 12)), kRight);
         AddLabel(QRect(168, y2, 30, 20), QStringLiteral("<->"), kCentre, Plain);
         AddFramedLabel(QRect(200, y2, 40, 20), Utf8(EntryFlagText(word)), kCentre);
         break;
     case 4: {
         extLetter = QStringLiteral("E");
         ExpirationDate expiry;
-        expiry.SetPacked(U32(&entry, 12));
+        expiry.SetPacked(le::Load32(&entry, 12));
         firstRect.setWidth(115);
         AddFramedLabel(firstRect, Utf8(expiry.Text()), kCentre);
         AddLabel(QRect(165, y2, 30, 20), QStringLiteral("<->"), kRight, Plain);
@@ -205,7 +258,7 @@ void FrmMain::ShowBox(dkn::Box *box)
             continue;
         ZebBoxEntry entry;
         std::memcpy(&entry, entries + 20 * j, sizeof entry);
-        if (static_cast<int>(U32(&entry, 0) & 0xF) == k) {
+        if (static_cast<int>(le::Load32(&entry, 0) & 0xF) == k) {
             ++j;
             if (ShowEntry(entry, k, row)) {
                 if (k + 5 < count)
@@ -222,11 +275,11 @@ void FrmMain::ShowBox(dkn::Box *box)
     dkn::Port *port = box->GetPort();
     const std::uint32_t index = box->GetIndex();
     if (const ZebSerial *id = port->GetBoxHeader(static_cast<int>(index)))
-        ui.lbSerialValue->setText(SerialText(*id));
+        ShowFitted(ui.lbSerialValue, SerialText(*id));
 
     QLabel *marks[] = {ui.lbConfigOne, ui.lbConfigTwo, ui.lbConfigThree, ui.lbConfigFour};
     if (version > 1) {
-        const std::uint32_t bits = U32(&box->GetConfig(), 12);
+        const std::uint32_t bits = le::Load32(&box->GetConfig(), 12);
         for (int i = 0; i < 4; ++i)
             marks[i]->setText((bits & (1u << i)) ? QStringLiteral("X") : QStringLiteral(" "));
     } else {
@@ -249,7 +302,7 @@ void FrmMain::ShowBox(dkn::Box *box)
     title += port->GetBoxCount();
     title += ", version ";
     title += box->GetVersionText();
-    ui.groupBoxContents->setTitle(Utf8(title));
+    ShowFittedTitle(ui.groupBoxContents, Utf8(title));
 
     for (QLabel *label : FixedLabels())
         label->show();
@@ -260,6 +313,7 @@ void FrmMain::ClearBox()
     qDeleteAll(displayWidgets);
     displayWidgets.clear();
     ui.groupBoxContents->setTitle(QStringLiteral("<no Tokkel selected>"));
+    ui.groupBoxContents->setToolTip(QString());
     for (QLabel *label : FixedLabels())
         label->hide();
 }

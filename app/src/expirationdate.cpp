@@ -2,11 +2,6 @@
 
 #include <memory>
 
-ExpirationDate::~ExpirationDate()
-{
-    delete date;
-}
-
 int DayOfWeek(int year, int month, int day)
 {
     static const int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -27,11 +22,10 @@ void ExpirationDate::SetPacked(std::uint32_t packed)
     unsigned day = packed & 0xFF;
     unsigned month = (packed >> 8) & 0xFF;
     unsigned year = (packed >> 16) & 0xFFF;
-    delete date;
-    date = nullptr;
+    date.reset();
     days = 0;
     if (year < 1970 || year > 2069) {
-        date = new vrn::DateTime();
+        date = std::make_unique<vrn::DateTime>();
         return;
     }
     try {
@@ -41,7 +35,7 @@ void ExpirationDate::SetPacked(std::uint32_t packed)
         fields.dayOfWeek = static_cast<std::uint16_t>(
             DayOfWeek(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)));
         fields.day = static_cast<std::uint16_t>(day);
-        auto midnight = std::make_unique<vrn::DateTime>(fields, -999);
+        auto midnight = std::make_unique<vrn::DateTime>(fields, vrn::LocalZone);
         std::uint32_t then = 0;
         std::uint32_t now = 0;
         midnight->GetTime(&then);
@@ -49,9 +43,9 @@ void ExpirationDate::SetPacked(std::uint32_t packed)
         // Modulo 2^32, then signed: dates past 2068 stay in the future.
         auto diff = static_cast<std::int32_t>(then - now);
         days = diff / 86400 + 1;
-        date = midnight.release();
+        date = std::move(midnight);
     } catch (const vrn::Exception &) {
-        date = new vrn::DateTime();
+        date = std::make_unique<vrn::DateTime>();
         days = 0;
     }
 }

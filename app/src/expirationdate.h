@@ -3,13 +3,13 @@
 #define PARVEX_EXPIRATIONDATE_H
 
 #include <cstdint>
+#include <memory>
 
 #include <vrn>
 
 class ExpirationDate {
 public:
     ExpirationDate() = default;
-    ~ExpirationDate();
     ExpirationDate(const ExpirationDate &) = delete;
     ExpirationDate &operator=(const ExpirationDate &) = delete;
 
@@ -19,7 +19,7 @@ public:
     int Days() const { return days; }
 
 private:
-    vrn::DateTime *date = nullptr;
+    std::unique_ptr<vrn::DateTime> date;
     int days = 0;
 };
 

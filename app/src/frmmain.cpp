@@ -26,9 +26,32 @@ void FrmMain::ConnectSlot(Sender *sender, Signal signal, void (FrmMain::*slot)(A
     });
 }
 
+namespace {
+
+// The forms are drawn in pixels for the 8-point dialog font "MS Shell Dlg",
+// which Linux does not have; a condensed face of an installed family holds
+// the widest value of each label in the same pixels.
+void UseDialogFont()
+{
+    const QString dialogFont = QStringLiteral("MS Shell Dlg");
+    if (QFont::substitutes(dialogFont).isEmpty())
+        QFont::insertSubstitution(dialogFont, QStringLiteral("DejaVu Sans Condensed"));
+}
+
+} // namespace
+
 FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
+    UseDialogFont();
     ui.setupUi(this);
+    setWindowIcon(ProgramIcon());
+    ui.groupBoxContents->setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
+    // The form's height counts a menu bar of 21 pixels; the toolkit's is as
+    // high as its font needs. The window holds the menu bar and the central
+    // widget's content whole, and keeps that size.
+    const int menuHeight = ui.menuBar->hasHeightForWidth() ? ui.menuBar->heightForWidth(width())
+                                                           : ui.menuBar->sizeHint().height();
+    setFixedSize(width(), menuHeight + ui.centralWidget->childrenRect().bottom() + 1);
     ui.treeView->setHeaderHidden(true);
     ui.treeView->setModel(&model);
 
@@ -50,23 +73,41 @@ FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, f
     ExpandAndSelect(ui.treeView->rootIndex());
 }
 
-FrmMain::~FrmMain()
-{
-    // Deleting the process object ends a tool that still runs.
-    delete configTool;
-    configTool = nullptr;
-}
+// The tool goes first (the last member), then the model, then the widgets.
+FrmMain::~FrmMain() = default;
 
 void FrmMain::ExpandAndSelect(const QModelIndex &index)
 {
-    ui.treeView->expand(index);
-    int rows = model.rowCount(index);
-    for (int row = 0; row < rows; ++row)
-        ExpandAndSelect(model.index(row, 0, index));
-    if (!ui.treeView->currentIndex().isValid() && dynamic_cast<BoxItem *>(Model::Item(index))) {
-        ui.treeView->setCurrentIndex(index);
-        OnSelect(index);
+    // Only nodes with children, in one pass: expanding every index one by one
+    // lays the whole view out again for each, leaves included.
+    if (index.isValid()) {
+        ui.treeView->expandRecursively(index);
+    } else {
+        const int rows = model.rowCount(index);
+        for (int row = 0; row < rows; ++row)
+            ui.treeView->expandRecursively(model.index(row, 0, index));
     }
+    if (ui.treeView->currentIndex().isValid())
+        return;
+    const QModelIndex first = FirstBox(index);
+    if (first.isValid()) {
+        ui.treeView->setCurrentIndex(first);
+        OnSelect(first);
+    }
+}
+
+// The first key at or below the index, depth first with children in row order.
+QModelIndex FrmMain::FirstBox(const QModelIndex &index) const
+{
+    if (dynamic_cast<BoxItem *>(Model::Item(index)))
+        return index;
+    const int rows = model.rowCount(index);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex found = FirstBox(model.index(row, 0, index));
+        if (found.isValid())
+            return found;
+    }
+    return QModelIndex();
 }
 
 void FrmMain::OnSelect(const QModelIndex &qmi)
@@ -200,10 +241,9 @@ void FrmMain::OpenPreferences()
         }
         if (configTool->state() != QProcess::NotRunning)
             return;
-        delete configTool;
-        configTool = nullptr;
+        configTool.reset();
     }
-    configTool = new QProcess;
+    configTool = std::make_unique<QProcess>();
     // Program and arguments apart: no shell sees the path.
     configTool->start(ConfigToolPath(), QStringList(), QIODevice::ReadWrite);
 }

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include <dkn>
 #include <vrn>
@@ -18,6 +19,10 @@
 
 class QLabel;
 class QProcess;
+
+// Shows the text whole when it fits the label; otherwise visibly elided,
+// with the whole text as the label's tool tip.
+void ShowFitted(QLabel *label, const QString &text);
 
 // The three flags of an entry word as "S", "P", "D" or "-" each.
 vrn::StringBase<char> EntryFlagText(std::uint32_t word);
@@ -47,7 +52,7 @@ public:
     const Ui::FrmMain &Form() const { return ui; }
     Model &TreeModel() { return model; }
     const QList<QWidget *> &DisplayWidgets() const { return displayWidgets; }
-    const QProcess *ConfigTool() const { return configTool; }
+    const QProcess *ConfigTool() const { return configTool.get(); }
 
 public slots:
     virtual void HelpAbout();
@@ -66,13 +71,15 @@ private:
     void ConnectSlot(Sender *sender, Signal signal, void (FrmMain::*slot)(Args...));
 
     void AfterRebuild();
+    QModelIndex FirstBox(const QModelIndex &index) const;
     // The ten fixed labels of the contents display.
     std::array<QLabel *, 10> FixedLabels() const;
 
     QList<QWidget *> displayWidgets;
     Model model;
     Ui::FrmMain ui;
-    QProcess *configTool = nullptr;
+    // Deleting it ends a tool that still runs.
+    std::unique_ptr<QProcess> configTool;
 };
 
 #endif

@@ -1,7 +1,8 @@
 #include "serverproperties.h"
 
 #include <QIcon>
-#include <cstring>
+
+#include <le_bytes.h>
 
 #include <vrn>
 #include <ze>
@@ -11,17 +12,11 @@
 
 namespace {
 
-std::uint16_t U16(const unsigned char *p)
-{
-    std::uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // Major, minor and revision of a version record; build and date are not shown.
 QString ShortVersion(const unsigned char *record)
 {
-    vrn::VersionInfo info(U16(record), U16(record + 2), 0, U16(record + 6), 0, 0, 0, 0);
+    vrn::VersionInfo info(
+        le::Load16(record), le::Load16(record, 2), 0, le::Load16(record, 6), 0, 0, 0, 0);
     return Utf8(info.versionDate);
 }
 
@@ -30,7 +25,7 @@ QString ShortVersion(const unsigned char *record)
 ServerProperties::ServerProperties(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
     ui.setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/res/Parvex.png")));
+    setWindowIcon(ProgramIcon());
 }
 
 void ServerProperties::Fill(ServerItem *item)
@@ -42,10 +37,11 @@ void ServerProperties::Fill(ServerItem *item)
     // Zeroed whole, so that a failed or partial answer shows no stale bytes.
     unsigned char records[32] = {};
     QString driver = QStringLiteral("??");
-    // Sub-function 0x10 (records, not texts), bit 0 driver, bit 1 server.
-    if (ZebQueryInfo2(s->GetHandle(), 19, records, sizeof records))
+    // The version records as numbers, not as text, of the driver and the server.
+    if (ZebQueryInfo2(s->GetHandle(), ZEB_SUBFUNCTION_10 | ZEB_INFO_DRIVER | ZEB_INFO_SERVER,
+            records, sizeof records))
         driver = ShortVersion(records);
     ui.lbDriverVersion->setText(driver);
     ui.lbServerVersion->setText(
-        U16(records + 16) != 0 ? ShortVersion(records + 16) : QStringLiteral("< 2.5.2"));
+        le::Load16(records, 16) != 0 ? ShortVersion(records + 16) : QStringLiteral("< 2.5.2"));
 }

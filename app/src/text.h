@@ -2,6 +2,7 @@
 #ifndef PARVEX_TEXT_H
 #define PARVEX_TEXT_H
 
+#include <QIcon>
 #include <QString>
 #include <string>
 #include <utility>
@@ -21,6 +22,9 @@ inline QString Utf8(const char *s)
 
 // A key's identity as users read it: prefix, "-", serial number, both unsigned.
 QString SerialText(const ZebSerial &id);
+
+// The program icon ":/res/Parvex.png" (normal mode, off state).
+QIcon ProgramIcon();
 
 // Runs a function when the scope is left, on every way out.
 template<class F> class ScopeExit {

@@ -8,41 +8,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include <vrn/version_stamp.h>
+
 #include "frmmain.h"
 #include "text.h"
-#include "version.h"
 
-// Little-endian throughout; the stamp must survive the linker.
-__attribute__((used)) volatile unsigned char gVersionStamp[28] = {
-    0xF0,
-    'd',
-    'r',
-    'o',
-    'v',
-    'K',
-    'A',
-    0x0F,
-    parvex::kYear,
-    parvex::kMonth,
-    parvex::kDay,
-    0,
-    parvex::kMajor & 0xFF,
-    (parvex::kMajor >> 8) & 0xFF,
-    parvex::kMinor & 0xFF,
-    (parvex::kMinor >> 8) & 0xFF,
-    parvex::kBuild & 0xFF,
-    (parvex::kBuild >> 8) & 0xFF,
-    parvex::kLevel & 0xFF,
-    (parvex::kLevel >> 8) & 0xFF,
-    0x4C,
-    sizeof(void *) == 8 ? 2 : 1,
-    sizeof(void *) * 8,
-    1,
-    12,
-    0,
-    0,
-    0,
-};
+// Kept by the linker although nothing reads it.
+__attribute__((used)) volatile unsigned char gVersionStamp[vrn::kVersionStampSize] =
+    VRN_VERSION_STAMP;
 
 int qInitResources_parvex();
 int qCleanupResources_parvex();
@@ -180,7 +153,7 @@ int ThisApp::ShowMainWindow()
     {
         FrmMain window(nullptr, Qt::WindowFlags());
         window.show();
-        application->setWindowIcon(QIcon(QStringLiteral(":/res/Parvex.png")));
+        application->setWindowIcon(ProgramIcon());
         result = application->exec();
     }
     if (auto *app = dynamic_cast<ParvexApplication *>(application))

@@ -32,6 +32,12 @@ typedef int32_t ZebBool;
 #define ZEB_FLAG_OFFSETS 0x80000u
 #endif
 
+/* Sub-functions (bits 4 to 7; 0x00 has no name) and level 1 of a flags word. */
+#define ZEB_SUBFUNCTION_10 0x00000010u
+#define ZEB_SUBFUNCTION_20 0x00000020u
+#define ZEB_SUBFUNCTION_30 0x00000030u
+#define ZEB_LEVEL_1 0x00000100u
+
 /* Error codes of the client runtime. */
 #define ZEB_OK 0u
 #define ZEB_ERR_INVALID_HANDLE 1u

@@ -28,6 +28,8 @@ ZE_API uint32_t ZebQueryStatus2(uint32_t handle, uint32_t flags, void *area, uin
  * ZebVersion records (flag bits 0 and 1 choose, bit 3 asks for the text);
  * 0x20 and 0x30: the version text. A length of 0 asks for the size. */
 ZE_API uint32_t ZebQueryInfo2(uint32_t handle, uint32_t flags, void *buffer, uint32_t length);
+#define ZEB_INFO_DRIVER 0x1u /* sub-function 0x10: the driver's record */
+#define ZEB_INFO_SERVER 0x2u /* sub-function 0x10: the server's record */
 
 ZE_API uint32_t ZebGetVersion2(void);
 ZE_API uint32_t ZebGetVersion3(uint32_t handle);
@@ -42,6 +44,7 @@ ZE_API ZebBool ZebControlSystem2(uint32_t handle, uint32_t flags, void *data, ui
  * Sub-function 0x00 the whole list; 0x10 the entry after the name held in
  * the buffer (an empty name: the first; after the last: 0 with error 105). */
 ZE_API uint32_t ZebEnumServers2(uint32_t flags, void *buffer, uint32_t length);
+#define ZEB_SERVERS_ADDRESSES 0x1u /* addresses in place of names */
 
 /* Network management queries of a key server; the answers are ZebNetBase
  * and ZebNetSlot records with offsets (flag 0x80000 is required). */

@@ -6,24 +6,16 @@
 #include <cstring>
 #include <string>
 
+#include <le_bytes.h>
+
 #include "dkn/dkn.h"
 
 namespace dkn {
 namespace detail {
 
 // Little-endian field reads from raw answers.
-inline std::uint16_t GetU16(const void *base, std::size_t offset)
-{
-    std::uint16_t v;
-    std::memcpy(&v, static_cast<const std::uint8_t *>(base) + offset, sizeof v);
-    return v;
-}
-inline std::uint32_t GetU32(const void *base, std::size_t offset)
-{
-    std::uint32_t v;
-    std::memcpy(&v, static_cast<const std::uint8_t *>(base) + offset, sizeof v);
-    return v;
-}
+using le::Load16;
+using le::Load32;
 
 inline String Decimal(long long value)
 {

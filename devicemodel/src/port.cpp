@@ -9,8 +9,8 @@
 namespace dkn {
 
 using detail::Decimal;
-using detail::GetU16;
-using detail::GetU32;
+using detail::Load16;
+using detail::Load32;
 
 namespace {
 
@@ -24,7 +24,6 @@ inline const char *ByName(const String &name)
     return name.c_str();
 }
 
-constexpr std::uint32_t kByNumber = 0x8;                 // the port is given by number
 constexpr std::size_t kNameOffset = sizeof(ZebPortName); // the name follows the record
 constexpr std::size_t kNameBuffer = 48;
 constexpr std::size_t kNameMax = 32;
@@ -55,7 +54,7 @@ std::uint32_t Port::GetSubSystemHandle() const
 
 std::uint32_t Port::PortFlags(std::uint32_t base) const
 {
-    return (flags & NumberKnown) ? (base | kByNumber) : base;
+    return (flags & NumberKnown) ? (base | ZEB_FLAG_BY_NUMBER) : base;
 }
 
 const char *Port::PortArgument() const
@@ -103,8 +102,9 @@ const char *Port::GetName()
 {
     if (!(flags & NameKnown)) {
         std::uint8_t buffer[kNameBuffer + 1] = {};
-        std::uint32_t r =
-            ZebQueryPort2(GetSubSystemHandle(), 0x118, ByNumber(portNumber), buffer, kNameBuffer);
+        std::uint32_t r = ZebQueryPort2(GetSubSystemHandle(),
+            ZEB_LEVEL_1 | ZEB_SUBFUNCTION_10 | ZEB_FLAG_BY_NUMBER, ByNumber(portNumber), buffer,
+            kNameBuffer);
         if (r >= 1 && r <= kNameBuffer && buffer[kNameOffset] != 0) {
             const char *text = reinterpret_cast<const char *>(buffer + kNameOffset);
             name.assign(text, strnlen(text, kNameMax));
@@ -124,8 +124,9 @@ std::uint32_t Port::GetHandle()
     portNumber = kUnknownNumber;
     std::uint8_t record[16] = {};
     // The size needed (error 5) also counts: the record part is written then.
-    if (ZebQueryPort2(GetSubSystemHandle(), 0x110, ByName(name), record, sizeof record) != 0) {
-        portNumber = GetU32(record, 4);
+    if (ZebQueryPort2(GetSubSystemHandle(), ZEB_LEVEL_1 | ZEB_SUBFUNCTION_10, ByName(name), record,
+            sizeof record) != 0) {
+        portNumber = Load32(record, 4);
         flags |= NumberKnown;
     }
     return portNumber;
@@ -134,7 +135,7 @@ std::uint32_t Port::GetHandle()
 bool Port::QueryPortInfo(ZebPort &out)
 {
     const char *port = PortArgument();
-    return ZebQueryPort2(GetSubSystemHandle(), PortFlags(0x100), port, &out, 16) > 15;
+    return ZebQueryPort2(GetSubSystemHandle(), PortFlags(ZEB_LEVEL_1), port, &out, 16) > 15;
 }
 
 void Port::RefreshDescription()
@@ -170,7 +171,8 @@ const char *Port::GetCapabilityText()
         char text[] = "-  C1-  C2-  C3-  C4";
         char buffer[kItemBuffer + 1] = {};
         const char *port = PortArgument();
-        if (ZebQueryPort2(GetSubSystemHandle(), PortFlags(0x120), port, buffer, kItemBuffer) == 0)
+        if (ZebQueryPort2(GetSubSystemHandle(), PortFlags(ZEB_LEVEL_1 | ZEB_SUBFUNCTION_20), port,
+                buffer, kItemBuffer) == 0)
             ThrowError(ZebGetLastError());
         const char *item = buffer;
         for (int group = 0; group < 4 && item; ++group) {
@@ -212,7 +214,7 @@ void Port::ReadBoxList(bool force)
     if (scratch.empty())
         scratch.assign(kScratchSize, 0);
     const std::uint32_t handle = GetSubSystemHandle();
-    const std::uint32_t callFlags = PortFlags(0x100);
+    const std::uint32_t callFlags = PortFlags(ZEB_LEVEL_1);
     const char *port = PortArgument();
     std::uint32_t r = ZebListPort2(handle, callFlags, port, scratch.data(), kScratchSize);
     if (r != 0 && r <= kScratchSize) {
@@ -247,7 +249,7 @@ int Port::GetBoxCount()
 {
     if (!(flags & ListRead))
         ReadBoxList(false);
-    return boxList.size() >= kListHeader ? GetU16(boxList.data(), 4) : 0;
+    return boxList.size() >= kListHeader ? Load16(boxList.data(), 4) : 0;
 }
 
 const ZebSerial *Port::GetBoxHeader(int i)
@@ -290,7 +292,8 @@ bool Port::ReadBoxData(int i, ZebBoxData &out)
     const ZebSerial *id = KeyIdentity(*this, i);
     if (!id)
         return false;
-    return ZebListBox2(GetSubSystemHandle(), 0x108, ByNumber(GetHandle()), id, &out, 208) != 0;
+    return ZebListBox2(GetSubSystemHandle(), ZEB_LEVEL_1 | ZEB_FLAG_BY_NUMBER,
+               ByNumber(GetHandle()), id, &out, 208) != 0;
 }
 
 bool Port::ReadExtInfo(int i, ExtInfo &record)
@@ -298,7 +301,8 @@ bool Port::ReadExtInfo(int i, ExtInfo &record)
     const ZebSerial *id = KeyIdentity(*this, i);
     if (!id)
         return false;
-    return ZebListBox2(GetSubSystemHandle(), 0x128, ByNumber(GetHandle()), id, &record, 44) != 0;
+    return ZebListBox2(GetSubSystemHandle(), ZEB_LEVEL_1 | ZEB_SUBFUNCTION_20 | ZEB_FLAG_BY_NUMBER,
+               ByNumber(GetHandle()), id, &record, 44) != 0;
 }
 
 bool Port::ReadBoxConfig(int i, ZebBoxConfig &out)
@@ -307,7 +311,8 @@ bool Port::ReadBoxConfig(int i, ZebBoxConfig &out)
     const ZebSerial *id = KeyIdentity(*this, i);
     if (!id)
         return false;
-    if (ZebListBox2(GetSubSystemHandle(), 0x118, ByNumber(GetHandle()), id, &out, 20) != 0)
+    if (ZebListBox2(GetSubSystemHandle(), ZEB_LEVEL_1 | ZEB_SUBFUNCTION_10 | ZEB_FLAG_BY_NUMBER,
+            ByNumber(GetHandle()), id, &out, 20) != 0)
         return true;
     if (ZebGetLastError() == 11) {
         // A key without configuration: zeros with record version 1.
@@ -337,7 +342,7 @@ bool Port::GetExtMemLayout(int i, std::uint32_t size, ExtMemLayout &layout)
     }
     layout.formatted = 1;
     for (int p = 0; p < 8; ++p)
-        layout.pageSize[p] = GetU16(request.answer, 16 + 2 * p);
+        layout.pageSize[p] = Load16(request.answer, 16 + 2 * p);
     const std::int32_t top = static_cast<std::int32_t>(half) - 1;
     auto place = [&](int p, std::int32_t &room) {
         const std::int32_t s =

@@ -6,8 +6,8 @@
 namespace dkn {
 
 namespace {
-constexpr std::uint32_t kNames = 0x100;
-constexpr std::uint32_t kAddresses = 0x101;
+constexpr std::uint32_t kNames = ZEB_LEVEL_1;
+constexpr std::uint32_t kAddresses = ZEB_LEVEL_1 | ZEB_SERVERS_ADDRESSES;
 
 // Every '|' becomes a NUL and one more NUL ends the list.
 void ToEntries(std::vector<char> &list)
@@ -39,7 +39,8 @@ unsigned ServerList::GetDriverVersion()
     if (!(flags & VersionKnown)) {
         ZebVersion version;
         std::memset(&version, 0, sizeof version);
-        const std::uint32_t r = ZebQueryInfo2(0, 0x11, &version, sizeof version);
+        const std::uint32_t r =
+            ZebQueryInfo2(0, ZEB_SUBFUNCTION_10 | ZEB_INFO_DRIVER, &version, sizeof version);
         if (r == 0 || r > sizeof version) {
             std::memset(&version, 0, sizeof version);
             const unsigned word = ZebGetVersion3(0);

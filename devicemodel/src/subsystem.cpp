@@ -5,7 +5,7 @@
 
 namespace dkn {
 
-using detail::GetU32;
+using detail::Load32;
 
 namespace detail {
 
@@ -59,7 +59,6 @@ namespace {
 constexpr std::uint32_t kSystemBuffer = 280;
 constexpr std::uint32_t kSystemFixed = sizeof(ZebSystem);
 constexpr std::size_t kNameSlot = offsetof(ZebSystem, name);
-constexpr std::uint32_t kOffsetSlots = 0x80000; // slots hold offsets into the record
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -107,25 +106,25 @@ void SubSystem::QuerySystem()
 
     std::vector<std::uint8_t> buffer(kSystemBuffer, 0);
     std::uint32_t length = kSystemBuffer;
-    std::uint32_t r = ZebQuerySystem2(handle, 0x100, buffer.data(), length);
+    std::uint32_t r = ZebQuerySystem2(handle, ZEB_LEVEL_1, buffer.data(), length);
     if (r == 0)
         ThrowError(-1);
     if (r > length) {
         buffer.assign(r, 0);
         length = r;
-        r = ZebQuerySystem2(handle, 0x100, buffer.data(), length);
+        r = ZebQuerySystem2(handle, ZEB_LEVEL_1, buffer.data(), length);
         if (r == 0 || r > length)
             ThrowError(-1);
     }
 
-    // The name slot holds an address, or with 0x80000 in the flags word an
+    // The name slot holds an address, or with ZEB_FLAG_OFFSETS in the flags word an
     // offset; either way only text inside the answer is taken.
     if (length > kSystemFixed) {
         const std::uint8_t *begin = buffer.data();
         const std::uint8_t *end = begin + length;
         const std::uint8_t *text = nullptr;
-        if (GetU32(begin, 0) & kOffsetSlots) {
-            const std::uint32_t offset = GetU32(begin, kNameSlot);
+        if (Load32(begin, 0) & ZEB_FLAG_OFFSETS) {
+            const std::uint32_t offset = Load32(begin, kNameSlot);
             if (offset >= kSystemFixed && offset < length)
                 text = begin + offset;
         } else {
@@ -142,7 +141,7 @@ void SubSystem::QuerySystem()
     }
 
     buffer[0] = 0;
-    r = ZebQuerySystem2(handle, 0x20, buffer.data(), length);
+    r = ZebQuerySystem2(handle, ZEB_SUBFUNCTION_20, buffer.data(), length);
     if (r == 0) {
         const int error = ZebGetLastError();
         if (error == 0 || error == 4 || error == 11)
@@ -152,7 +151,7 @@ void SubSystem::QuerySystem()
     if (r > length) {
         buffer.assign(r, 0);
         length = r;
-        r = ZebQuerySystem2(handle, 0x120, buffer.data(), length);
+        r = ZebQuerySystem2(handle, ZEB_LEVEL_1 | ZEB_SUBFUNCTION_20, buffer.data(), length);
         if (r == 0 || r > length)
             ThrowError(-1);
     }
@@ -216,11 +215,11 @@ const std::vector<String> &SubSystem::EnumPorts()
 {
     if (flags & PortNamesRead)
         return portNames;
-    const std::uint32_t n = ZebEnumPorts2(handle, 0x100, nullptr, 0);
+    const std::uint32_t n = ZebEnumPorts2(handle, ZEB_LEVEL_1, nullptr, 0);
     if (n == 0)
         ThrowError(-1);
     std::vector<char> buffer(static_cast<std::size_t>(n) + 1, 0);
-    const std::uint32_t r = ZebEnumPorts2(handle, 0x100, buffer.data(), n);
+    const std::uint32_t r = ZebEnumPorts2(handle, ZEB_LEVEL_1, buffer.data(), n);
     if (!((r != 0 && r <= n) || ZebGetLastError() == 0))
         ThrowError(-1);
     portNames.clear();

@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <vrn/version_stamp.h>
+
 namespace {
 
 class VrnModule : public vrn::Module {
@@ -46,6 +48,11 @@ public:
 struct TextsRelease {
     ~TextsRelease() { vrn::ReleaseModuleTexts(); }
 } theTextsRelease __attribute__((init_priority(101)));
+
+// The library carries the program's version-stamp record; the linker keeps
+// it although nothing reads it.
+__attribute__((used)) volatile unsigned char theVersionStamp[vrn::kVersionStampSize] =
+    VRN_VERSION_STAMP;
 
 VrnModule theModule;
 vrn::ModuleRegistration theRegistration(theModule);

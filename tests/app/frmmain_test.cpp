@@ -99,7 +99,20 @@ TEST_F(FrmMainTest, FormObjectsGeometriesAndTexts)
     EXPECT_EQ(w.objectName(), "FrmMain");
     EXPECT_STREQ(w.metaObject()->className(), "FrmMain");
     EXPECT_EQ(w.windowTitle(), "Parvex");
-    EXPECT_EQ(w.size(), QSize(465, 290));
+    // The form's 465 pixels wide; high enough for the menu bar that the
+    // toolkit draws and the central widget's content, and fixed.
+    const int menuHeight = f.menuBar->hasHeightForWidth() ? f.menuBar->heightForWidth(465)
+                                                          : f.menuBar->sizeHint().height();
+    EXPECT_EQ(w.size(), QSize(465, menuHeight + 271));
+    EXPECT_EQ(w.minimumSize(), w.size());
+    EXPECT_EQ(w.maximumSize(), w.size());
+    // No widget of the window runs past its edge (menus are windows of their own).
+    for (QWidget *child : w.findChildren<QWidget *>()) {
+        if (child->isWindow() || child->window() != &w)
+            continue;
+        const QRect r(child->mapTo(&w, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(w.rect().contains(r)) << child->objectName().toStdString();
+    }
     EXPECT_EQ(w.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     EXPECT_EQ(w.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     EXPECT_FALSE(w.windowIcon().isNull());

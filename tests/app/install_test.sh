@@ -45,8 +45,6 @@ soname=$(readelf -d "$dest$libdir/libze.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\
 export ZESIM_FILE=$world
 export PARVEX_TRANSLATION_DIR=$dest/usr/share/selvane
 [[ -s $PARVEX_TRANSLATION_DIR/Parvex_en.qm ]] || fail "no translations in $PARVEX_TRANSLATION_DIR"
-[[ -n ${ASAN_OPTIONS:-} ]] && export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0
-export QT_XCB_GL_INTEGRATION=none
 rc=0
 log=$("$here/../../scripts/xvfb-parvex.sh" "$prog" "$out/install_test.png") || rc=$?
 echo "$log"

@@ -11,7 +11,7 @@ target_include_directories(dkn_zesubst PUBLIC ${_dkn_subst} ${_dkn_ze_includes})
 
 add_library(dkn_over_zesubst STATIC ${_dkn_sources})
 target_include_directories(dkn_over_zesubst PUBLIC ${_dkn_includes})
-target_link_libraries(dkn_over_zesubst PUBLIC vrn dkn_zesubst)
+target_link_libraries(dkn_over_zesubst PUBLIC vrn dkn_zesubst PRIVATE le_bytes)
 
 parvex_add_gtest(devicemodel_substitute
   SOURCES ${_dkn_subst}/substitute_test.cpp
