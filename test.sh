@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 ./scripts/check-format.sh
+./scripts/check-boundary.sh
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen

@@ -1,5 +1,6 @@
-// Keeps each benchmark's time per iteration while printing the runs as
-// usual, so that a benchmark program can print its ratios at the end.
+// Keeps each benchmark's time per iteration (the median of repetitions when
+// there are some) while printing the runs as usual, so that a benchmark
+// program can print its ratios at the end.
 #ifndef BENCH_RATIO_REPORTER_H
 #define BENCH_RATIO_REPORTER_H
 
@@ -17,9 +18,12 @@ public:
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
+        // With --benchmark_repetitions the median stands for the benchmark.
         for (const Run &r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
                 times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 

@@ -4,16 +4,15 @@
 #include <string>
 
 #include "internal.h"
+#include "netside.h"
 #include "portshape.h"
-#include "runtime/netside.h"
-#include "runtime/simstate.h"
 #include "ze_records.h"
 
 namespace ze {
 
 uint32_t ShapeEnumPorts(PortDriver &drv, uint32_t flags, char *buffer, uint32_t length, int &err)
 {
-    switch (flags & 0xF0) {
+    switch (flags & ZEB_SUBFUNCTION_MASK) {
     case 0x00: {
         if (int e = drv.ListError()) {
             err = e;
@@ -21,11 +20,12 @@ uint32_t ShapeEnumPorts(PortDriver &drv, uint32_t flags, char *buffer, uint32_t 
         }
         uint64_t total = 0;
         int64_t lastBar = -1;
-        for (const zesim::Port &p : drv.Ports()) {
-            const uint64_t n = p.name.size();
+        for (std::size_t i = 0, count = drv.PortCount(); i < count; ++i) {
+            const std::string &name = drv.PortName(i);
+            const uint64_t n = name.size();
             total += n;
             if (total < length)
-                std::memcpy(buffer + (total - n), p.name.data(), n);
+                std::memcpy(buffer + (total - n), name.data(), n);
             total += 1;
             if (total < length) {
                 buffer[total - 1] = '|';
@@ -33,27 +33,27 @@ uint32_t ShapeEnumPorts(PortDriver &drv, uint32_t flags, char *buffer, uint32_t 
             }
         }
         if (length == 0) {
-            err = 5;
+            err = ZEB_ERR_AREA_TOO_SMALL;
             return uint32_t(total + 1);
         }
         // Without any '|' written the list ends at the buffer's start.
         buffer[lastBar >= 0 ? lastBar : 0] = '\0';
         if (length > total)
             return uint32_t(total);
-        err = 5;
+        err = ZEB_ERR_AREA_TOO_SMALL;
         return uint32_t(total + 1);
     }
     case 0x10: {
         // The buffer holds the name asked for; unterminated within its length
         // it names no port.
         if (!length || !std::memchr(buffer, 0, length)) {
-            err = 3;
+            err = ZEB_ERR_INVALID_PORT;
             return 0;
         }
-        const zesim::Port *found = nullptr;
+        const std::string *found = nullptr;
         if (buffer[0] == '\0' || std::strcmp(buffer, "*") == 0) {
-            if (!drv.Ports().empty())
-                found = &drv.Ports().front();
+            if (drv.PortCount())
+                found = &drv.PortName(0);
         } else {
             uint32_t number = 0;
             if (int e = drv.Parse(buffer, number)) {
@@ -66,36 +66,57 @@ uint32_t ShapeEnumPorts(PortDriver &drv, uint32_t flags, char *buffer, uint32_t 
                 const uint32_t last = number < drv.Highest() ? number : drv.Highest();
                 for (uint32_t m = number & ~7u; m <= last && !found; ++m)
                     if (drv.Accepts(m))
-                        found = drv.Find(m);
+                        found = drv.NameOf(m);
             } else {
-                found = drv.Find(number);
+                found = drv.NameOf(number);
             }
         }
         if (!found) {
-            err = 3;
+            err = ZEB_ERR_INVALID_PORT;
             return 0;
         }
-        const uint32_t n = uint32_t(found->name.size());
+        const uint32_t n = uint32_t(found->size());
         if (length > n)
-            std::memcpy(buffer, found->name.c_str(), n + 1);
+            std::memcpy(buffer, found->c_str(), n + 1);
         return n;
     }
     default:
-        err = 4;
+        err = ZEB_ERR_INVALID_PARAM;
         return 0;
     }
+}
+
+int SelectPort(PortDriver &drv, const PortArg &port, uint32_t *selected)
+{
+    uint32_t number = 0;
+    if (port.byNumber) {
+        if (port.number > 0xFFFF)
+            return ZEB_ERR_INVALID_PARAM;
+        number = uint32_t(port.number);
+    } else {
+        if (!port.name)
+            return ZEB_ERR_INVALID_PORT;
+        if (int e = drv.Parse(port.name, number))
+            return e;
+    }
+    if (int e = drv.Select(number))
+        return e;
+    if (selected)
+        *selected = number;
+    return 0;
 }
 
 uint32_t ShapeQueryPort(
     PortDriver &drv, uint32_t flags, const PortArg &port, void *buffer, uint32_t length, int &err)
 {
-    if (int e = drv.Select(port)) {
+    uint32_t number = 0;
+    if (int e = SelectPort(drv, port, &number)) {
         err = e;
         return 0;
     }
     uint8_t *out = static_cast<uint8_t *>(buffer);
     uint32_t r = 0;
-    switch (flags & 0xF0) {
+    switch (flags & ZEB_SUBFUNCTION_MASK) {
     case 0x00: {
         uint8_t config[16];
         if (int e = drv.ReadConfig(config)) {
@@ -121,11 +142,11 @@ uint32_t ShapeQueryPort(
         const uint32_t size = fixed + uint32_t(name.size()) + 1;
         if (length >= fixed) {
             std::memset(out, 0, fixed);
-            ZeStore32(out, flags & 0x90000u);
-            ZeStore32(out + 4, drv.Selected().number);
+            ZeStore32(out, flags & (ZEB_FLAG_OFFSETS | ZEB_FLAG_UNSUPPORTED));
+            ZeStore32(out + 4, number);
         }
         if (length < size) {
-            err = 5;
+            err = ZEB_ERR_AREA_TOO_SMALL;
             r = size;
             break;
         }
@@ -147,13 +168,13 @@ uint32_t ShapeQueryPort(
             std::memcpy(out, item.c_str(), n + 1);
             r = n + 1;
         } else {
-            err = 5;
+            err = ZEB_ERR_AREA_TOO_SMALL;
             r = n + 2;
         }
         break;
     }
     default:
-        err = 37;
+        err = ZEB_ERR_COMMAND;
         break;
     }
     if (int e = drv.Close())
@@ -165,14 +186,14 @@ uint32_t ShapeQueryPort(
 bool ShapeSetPort(PortDriver &drv, uint32_t flags, const PortArg &port, const void *data,
     uint32_t length, int &err)
 {
-    if (int e = drv.Select(port)) {
+    if (int e = SelectPort(drv, port)) {
         err = e;
         return false;
     }
-    if ((flags & 0xF0) != 0x00) {
-        err = 37;
+    if ((flags & ZEB_SUBFUNCTION_MASK) != 0x00) {
+        err = ZEB_ERR_COMMAND;
     } else if (length > 16) {
-        err = 4;
+        err = ZEB_ERR_INVALID_PARAM;
     } else if (length == 16) {
         err = drv.WriteConfig(static_cast<const uint8_t *>(data));
     } else {
@@ -211,30 +232,9 @@ bool ResolvePortArg(uint32_t flags, const char *port, PortArg &arg, bool &unterm
 
 using namespace ze;
 
-namespace {
-
-bool OnServer()
-{
-    return (gctxCall.subsystemFlags & 0x82) != 0;
-}
-
-// Server paths send a name shorter than 512 characters (else error 36).
-bool ServerNameOk(const PortArg &arg)
-{
-    return arg.byNumber || CheckStringLength(arg.name, 512) != 0;
-}
-
-void SetError(int err)
-{
-    if (err)
-        SetCallError(err);
-}
-
-} // namespace
-
 ZE_API uint32_t ZebEnumPorts2(uint32_t handle, uint32_t flags, char *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -247,17 +247,20 @@ ZE_API uint32_t ZebEnumPorts2(uint32_t handle, uint32_t flags, char *buffer, uin
     const uint32_t f = gctxCall.effectiveFlags;
     uint32_t r = 0;
     if (!buffer && length) {
-        SetCallError(4);
-    } else if (OnServer()) {
-        if ((f & 0xF0) == 0x10 && (!length || !std::memchr(buffer, 0, length)))
-            SetCallError(3);
-        else if ((f & 0xF0) != 0x10 || CheckStringLength(buffer, 512) != 0)
-            r = net::EnumPorts(buffer, length, (f & 0xF0) == 0x10 ? buffer : nullptr);
+        SetCallError(ZEB_ERR_INVALID_PARAM);
+    } else if (CallOnServer()) {
+        if ((f & ZEB_SUBFUNCTION_MASK) == 0x10 && (!length || !std::memchr(buffer, 0, length)))
+            SetCallError(ZEB_ERR_INVALID_PORT);
+        else if ((f & ZEB_SUBFUNCTION_MASK) != 0x10 ||
+            CheckStringLength(buffer, kMaxServerText) != 0) {
+            NetCall c = BeginNetCall();
+            r = Network().EnumPorts(c, buffer, length);
+            EndNetCall(c);
+        }
     } else {
-        PortDriver drv(zesim::Refresh().local);
         int err = 0;
-        r = ShapeEnumPorts(drv, f, buffer, length, err);
-        SetError(err);
+        r = ShapeEnumPorts(LocalPorts(), f, buffer, length, err);
+        SetShapeError(err);
     }
     return EndCallLength(r);
 }
@@ -271,7 +274,7 @@ void OffsetToAddress(uint8_t *buffer, uint32_t result)
     const uint32_t fixed = sizeof(ZebPortName);
     const uint32_t off = ZeLoad32(buffer + offsetof(ZebPortName, name));
     if (off < fixed || off >= result || !std::memchr(buffer + off, 0, result - off)) {
-        SetCallError(98);
+        SetCallError(ZEB_ERR_NET_RECEIVE);
         return;
     }
     const char *name = reinterpret_cast<const char *>(buffer + off);
@@ -284,7 +287,7 @@ void OffsetToAddress(uint8_t *buffer, uint32_t result)
 ZE_API uint32_t ZebQueryPort2(
     uint32_t handle, uint32_t flags, const char *port, void *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -301,19 +304,23 @@ ZE_API uint32_t ZebQueryPort2(
     const uint32_t f = gctxCall.effectiveFlags;
     uint32_t r = 0;
     if ((!buffer && length) || (!arg.byNumber && !arg.name)) {
-        SetCallError(4);
+        SetCallError(ZEB_ERR_INVALID_PARAM);
     } else if (unterminated) {
-        SetCallError(3);
-    } else if (OnServer()) {
-        if (ServerNameOk(arg))
-            r = net::QueryPort(arg, buffer, length);
+        SetCallError(ZEB_ERR_INVALID_PORT);
+    } else if (CallOnServer()) {
+        if (ServerNameOk(arg)) {
+            NetCall c = BeginNetCall();
+            r = Network().QueryPort(c, arg, buffer, length);
+            EndNetCall(c);
+        }
     } else {
-        PortDriver drv(zesim::Refresh().local);
         int err = 0;
-        r = ShapeQueryPort(drv, f, arg, buffer, length, err);
-        SetError(err);
+        r = ShapeQueryPort(LocalPorts(), f, arg, buffer, length, err);
+        SetShapeError(err);
     }
-    if ((f & 0xF0) == 0x10 && !(f & ZEB_FLAG_OFFSETS) && CallError() == 0 && r && r <= length)
+    // Also for a call a server accepted: its completion holds the address.
+    if ((f & ZEB_SUBFUNCTION_MASK) == 0x10 && !(f & ZEB_FLAG_OFFSETS) && CallError() == 0 && r &&
+        r <= length)
         OffsetToAddress(static_cast<uint8_t *>(buffer), r);
     return EndCallLength(r);
 }
@@ -321,7 +328,7 @@ ZE_API uint32_t ZebQueryPort2(
 ZE_API ZebBool ZebSetPort2(
     uint32_t handle, uint32_t flags, const char *port, const void *data, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -338,17 +345,20 @@ ZE_API ZebBool ZebSetPort2(
         return EndCallBool();
     if ((!data && length) || (!arg.byNumber && !arg.name) ||
         (capacity != kNoCapacityLimit && length > capacity)) {
-        SetCallError(4);
+        SetCallError(ZEB_ERR_INVALID_PARAM);
     } else if (unterminated) {
-        SetCallError(3);
-    } else if (OnServer()) {
-        if (ServerNameOk(arg) && !net::SetPort(arg, data, length) && CallError() == 0)
-            SetCallError(4);
+        SetCallError(ZEB_ERR_INVALID_PORT);
+    } else if (CallOnServer()) {
+        if (ServerNameOk(arg)) {
+            NetCall c = BeginNetCall();
+            if (!Network().SetPort(c, arg, data, length) && c.error == 0)
+                c.error = ZEB_ERR_INVALID_PARAM;
+            EndNetCall(c);
+        }
     } else {
-        PortDriver drv(zesim::Refresh().local);
         int err = 0;
-        ShapeSetPort(drv, gctxCall.effectiveFlags, arg, data, length, err);
-        SetError(err);
+        ShapeSetPort(LocalPorts(), gctxCall.effectiveFlags, arg, data, length, err);
+        SetShapeError(err);
     }
     return EndCallBool();
 }

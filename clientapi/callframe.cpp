@@ -48,16 +48,22 @@ enum class Finished {
 };
 
 // Turns the call error into the last error; *r is the result in, the value
-// to return out (for Accepted and Done).
-Finished Finish(uint32_t *r)
+// to return out (for Accepted and Done). `failure` is what the call returns
+// when it fails: an accepted call's action receives it with the error, so
+// that it completes with exactly the outcome of the call made synchronously.
+Finished Finish(uint32_t *r, uint32_t failure)
 {
     CallContext &c = gctxCall;
     int32_t e = c.callError;
     AsyncAction *action = c.isAsynchronous ? c.pendingAction : nullptr;
-    if (e == -1) {
-        *r = action ? uint32_t(action->id) : 0;
+    if (c.accepted && action) {
+        c.accepted = false;
+        action->result = e != 0 ? failure : *r;
+        action->error = e > 0 ? uint32_t(e) : 0;
+        *r = uint32_t(action->id);
         return Finished::Accepted;
     }
+    c.accepted = false;
     if (e != 0) {
         if (action)
             FreeAction(action);
@@ -98,6 +104,7 @@ void ResetCallContext()
     c.effectiveFlags = c.baseFlags;
     c.callError = 0;
     c.remoteSystem = nullptr;
+    c.accepted = false;
 }
 
 bool BeginCall(uint32_t flags)
@@ -139,7 +146,7 @@ bool BeginHandleCall(uint32_t handle, uint32_t flags)
     c.subsystemFlags = record->subsystemFlags;
     // Only a slot this process really filled; the index itself is shared
     // and anyone can write it.
-    if (c.subsystemFlags & 2)
+    if (c.subsystemFlags & kSubsystemRemoteSlot)
         c.remoteSystem = LookUpRemoteSystem(record->remoteSlot);
     return CheckCallFlags(flags);
 }
@@ -147,28 +154,26 @@ bool BeginHandleCall(uint32_t handle, uint32_t flags)
 int32_t EndCallBool()
 {
     uint32_t r = 1;
-    return Finish(&r) == Finished::Failed ? 0 : int32_t(r);
+    return Finish(&r, 0) == Finished::Failed ? 0 : int32_t(r);
 }
 
 uint32_t EndCallValue(uint32_t value)
 {
     uint32_t r = value;
-    return Finish(&r) == Finished::Failed ? 0 : r;
+    return Finish(&r, 0) == Finished::Failed ? 0 : r;
 }
 
 uint32_t EndCallLength(uint32_t length)
 {
     uint32_t r = length;
-    int32_t e = CallError();
-    if (Finish(&r) == Finished::Failed)
-        return e == int32_t(ZEB_ERR_AREA_TOO_SMALL) ? length : 0;
-    return r;
+    const uint32_t failure = CallError() == int32_t(ZEB_ERR_AREA_TOO_SMALL) ? length : 0;
+    return Finish(&r, failure) == Finished::Failed ? failure : r;
 }
 
 uint32_t EndCallAny(uint32_t value)
 {
     uint32_t r = value;
-    return Finish(&r) == Finished::Failed ? value : r;
+    return Finish(&r, value) == Finished::Failed ? value : r;
 }
 
 AsyncAction *CreateAction()

@@ -19,6 +19,11 @@ const char *RuntimeProfilePath()
     return (seam && *seam) ? seam : kRuntimeProfilePath;
 }
 
+void PreloadProfile()
+{
+    LoadIniCache(RuntimeProfilePath());
+}
+
 const char *ProfileSectionName(int number)
 {
     switch (number) {

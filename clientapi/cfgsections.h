@@ -11,6 +11,8 @@ namespace ze {
 // The runtime profile; ZE_PROFILE_FILE names another file (a test seam).
 constexpr const char *kRuntimeProfilePath = "/etc/drov/SELVANE/SELVANE.INI";
 const char *RuntimeProfilePath();
+// The runtime profile into the reader's cache, unless it is there already.
+void PreloadProfile();
 
 // The section of a section number; null for numbers without one (a read
 // then lists the file's sections).

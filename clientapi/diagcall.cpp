@@ -2,13 +2,21 @@
 #include <cstring>
 
 #include "internal.h"
-#include "runtime/netside.h"
+#include "netside.h"
 #include "ze_system.h"
 
 namespace ze {
 namespace {
 
 constexpr uint32_t kMaxDiagnosisText = 4096;
+
+uint32_t Forward(void *data, uint32_t length, uint32_t mode)
+{
+    NetCall c = BeginNetCall();
+    const uint32_t r = Network().Diagnose(c, data, length, mode);
+    EndNetCall(c);
+    return r;
+}
 
 uint32_t Diagnose(uint32_t handle, uint32_t flags, void *data, uint32_t length, uint32_t mode)
 {
@@ -17,7 +25,7 @@ uint32_t Diagnose(uint32_t handle, uint32_t flags, void *data, uint32_t length, 
     uint32_t capacity = kNoCapacityLimit;
     if (!ResolveMemHandle(&data, &capacity))
         return 0;
-    if ((gctxCall.subsystemFlags & 0x82) == 0) {
+    if (!CallOnServer()) {
         SetCallError(ZEB_ERR_NO_FUNCTION);
         return 0;
     }
@@ -33,13 +41,13 @@ uint32_t Diagnose(uint32_t handle, uint32_t flags, void *data, uint32_t length, 
             SetCallError(n > kMaxDiagnosisText ? ZEB_ERR_INVALID_ADDRESS : ZEB_ERR_INVALID_PARAM);
             return 0;
         }
-        return net::Diagnose(data, n + 1, mode);
+        return Forward(data, n + 1, mode);
     }
     if (length && (!data || length > capacity)) {
         SetCallError(ZEB_ERR_INVALID_PARAM);
         return 0;
     }
-    return net::Diagnose(data, length, mode);
+    return Forward(data, length, mode);
 }
 
 } // namespace
@@ -50,6 +58,10 @@ using namespace ze;
 ZE_API uint32_t ZebDiagnose2(
     uint32_t handle, uint32_t flags, void *data, uint32_t length, uint32_t mode)
 {
+    {
+        ApiMutexScope mutex;
+        PrepareSides();
+    }
     ApiLockScope lock;
     if (!lock.held()) {
         FailWithoutLock();

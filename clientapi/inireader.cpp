@@ -3,12 +3,10 @@
 // belong to no section and are never found.
 #include "inireader.h"
 
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "filereader.h"
 
-#include <cerrno>
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 #include <utility>
@@ -34,32 +32,12 @@ Cache *gCache = nullptr;
 constexpr std::size_t kMaxNameLength = 254; // section names
 constexpr std::size_t kMaxItemLength = 255; // keys and values
 
-bool ReadWholeFile(const char *path, std::string &text)
+// The profile's text: a regular file of 1 to kMaxProfileSize bytes.
+bool ReadProfileText(const char *path, std::string &text)
 {
-    if (!path)
-        return false;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = false;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 1 &&
-        static_cast<unsigned long long>(st.st_size) <= kMaxProfileSize) {
-        std::size_t size = static_cast<std::size_t>(st.st_size);
-        text.assign(size, '\0');
-        std::size_t got = 0;
-        while (got < size) {
-            ssize_t n = ::read(fd, &text[got], size - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break; // the file shrank or failed: not cacheable
-            got += static_cast<std::size_t>(n);
-        }
-        ok = got == size;
-    }
-    ::close(fd);
-    return ok;
+    int error = 0;
+    return ReadWholeFile(path, kMaxProfileSize, text, nullptr, error) == FileRead::Done &&
+        !text.empty();
 }
 
 inline bool IsControl(unsigned char c)
@@ -157,7 +135,7 @@ const Cache &LoadCache(const char *path)
         gCache = new Cache;
         std::string text;
         std::vector<Section> sections;
-        if (ReadWholeFile(path, text) && Compile(text, sections)) {
+        if (ReadProfileText(path, text) && Compile(text, sections)) {
             gCache->cacheable = true;
             gCache->sections = std::move(sections);
         }
@@ -228,6 +206,11 @@ std::size_t ReadIniString(const char *section, const char *key, const char *def,
     if (!def)
         def = "";
     return CopyCut(dest, size, def, std::strlen(def));
+}
+
+void LoadIniCache(const char *path)
+{
+    LoadCache(path);
 }
 
 void DropIniCache()

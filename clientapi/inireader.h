@@ -20,6 +20,9 @@ constexpr std::size_t kMaxProfileSize = 0xFFFE;
 std::size_t ReadIniString(const char *section, const char *key, const char *def, char *dest,
     std::size_t size, const char *path);
 
+// Reads and compiles the file into the cache unless it is cached already.
+void LoadIniCache(const char *path);
+
 // Frees the cache; the next read loads the file again.
 void DropIniCache();
 

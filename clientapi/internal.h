@@ -152,20 +152,40 @@ private:
     bool held_;
 };
 
+// Files are read before the cross-process lock is taken, never under it: a
+// slow file (a FIFO, a hung mount) would otherwise hold up every process.
+namespace ze {
+void PrepareSides();   // the port driver and network sides look at their files
+void SidesCallEnded(); // ... and hear that the call is over
+void PreloadProfile(); // the runtime profile, read once per process
+} // namespace ze
+enum ApiReads : unsigned {
+    kReadsNothing = 0,
+    kReadsSides = 1,
+    kReadsProfile = 2
+};
+
 // The frame of an exported function that takes both locks. When held() is
 // false the function must return its failure value at once after
-// FailWithoutLock() (the call context is not ours then).
+// FailWithoutLock() (the call context is not ours then). `reads` names the
+// files the call may read (ApiReads), read first.
 class ApiFrame {
 public:
-    ApiFrame()
+    explicit ApiFrame(unsigned reads = kReadsNothing) : reads_(reads)
     {
         pthread_mutex_lock(&api_mutex);
+        if (reads & kReadsSides)
+            ze::PrepareSides();
+        if (reads & kReadsProfile)
+            ze::PreloadProfile();
         held_ = EnterApiLock(1);
     }
     ~ApiFrame()
     {
         if (held_)
             LeaveApiLock(1);
+        if (reads_ & kReadsSides)
+            ze::SidesCallEnded();
         pthread_mutex_unlock(&api_mutex);
     }
     bool held() const { return held_; }
@@ -173,6 +193,7 @@ public:
     ApiFrame &operator=(const ApiFrame &) = delete;
 
 private:
+    unsigned reads_;
     bool held_;
 };
 
@@ -211,6 +232,11 @@ void RemoveRemoteSystem(uintptr_t value);
 void FreeRemoteSystems();
 
 // ----------------------------------------------------------- handle table
+
+// Bits of a subsystem record's flags: a server reached through this
+// process's remote slot, and a network subsystem.
+constexpr uint32_t kSubsystemRemoteSlot = 0x02;
+constexpr uint32_t kSubsystemNetwork = 0x80;
 
 // Subsystem record (44 bytes, shared layout; lies unaligned in the segment).
 struct __attribute__((packed)) SubSystemRecord {
@@ -262,7 +288,7 @@ struct AsyncAction {
 
 struct CallContext {
     uint32_t subsystemFlags = 0;
-    int32_t callError = 0; // -1: accepted asynchronously by the network side
+    int32_t callError = 0;
     uint32_t effectiveFlags = 0;
     uint32_t defaultFlagMask = 0xFFFFFFFFu;
     uint32_t baseFlags = 0;
@@ -274,6 +300,9 @@ struct CallContext {
     const SubSystemRecord *record = nullptr;
     uint8_t level = 0;
     void *remoteSystem = nullptr;
+    // The network side accepted the call asynchronously: it ends with its
+    // action completed by the call's outcome.
+    bool accepted = false;
 };
 
 extern CallContext gctxCall;
@@ -289,6 +318,12 @@ inline void SetCallError(int32_t e)
 inline int32_t CallError()
 {
     return gctxCall.callError;
+}
+// True when the call's subsystem is a key server (bits 1 or 7 of its
+// flags), false for the local subsystem.
+inline bool CallOnServer()
+{
+    return (gctxCall.subsystemFlags & (kSubsystemRemoteSlot | kSubsystemNetwork)) != 0;
 }
 
 int32_t EndCallBool();

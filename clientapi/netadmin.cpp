@@ -3,17 +3,17 @@
 #include <cstring>
 
 #include "internal.h"
-#include "runtime/netside.h"
+#include "netside.h"
 #include "ze_system.h"
 
 namespace ze {
 namespace {
 
 // `maxSub` is the highest sub-function the query accepts.
-uint32_t QueryNet(net::NetQueryKind kind, uint32_t maxSub, uint32_t handle, uint32_t flags,
+uint32_t QueryNet(NetQueryKind kind, uint32_t maxSub, uint32_t handle, uint32_t flags,
     uint32_t selector1, uint32_t selector2, void *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -28,12 +28,15 @@ uint32_t QueryNet(net::NetQueryKind kind, uint32_t maxSub, uint32_t handle, uint
         SetCallError(ZEB_ERR_NOT_SUPPORTED);
         return EndCallLength(0);
     }
-    if (!(gctxCall.subsystemFlags & 2) || !(gctxCall.effectiveFlags & ZEB_FLAG_OFFSETS) ||
-        (length && !buffer)) {
+    if (!(gctxCall.subsystemFlags & kSubsystemRemoteSlot) ||
+        !(gctxCall.effectiveFlags & ZEB_FLAG_OFFSETS) || (length && !buffer)) {
         SetCallError(ZEB_ERR_INVALID_PARAM);
         return EndCallLength(0);
     }
-    return EndCallLength(net::QueryNet(kind, selector1, selector2, buffer, length));
+    NetCall c = BeginNetCall();
+    const uint32_t r = Network().QueryNet(c, kind, selector1, selector2, buffer, length);
+    EndNetCall(c);
+    return EndCallLength(r);
 }
 
 } // namespace
@@ -43,17 +46,17 @@ using namespace ze;
 
 ZE_API uint32_t ZemQueryNetServer(uint32_t handle, uint32_t flags, void *buffer, uint32_t length)
 {
-    return QueryNet(net::kNetServer, 0x10, handle, flags, 0, 0, buffer, length);
+    return QueryNet(kNetServer, 0x10, handle, flags, 0, 0, buffer, length);
 }
 
 ZE_API uint32_t ZemQueryNetCluster(
     uint32_t handle, uint32_t flags, uint32_t selector, void *buffer, uint32_t length)
 {
-    return QueryNet(net::kNetCluster, 0x10, handle, flags, selector, 0, buffer, length);
+    return QueryNet(kNetCluster, 0x10, handle, flags, selector, 0, buffer, length);
 }
 
 ZE_API uint32_t ZemQueryNetUser(uint32_t handle, uint32_t flags, uint32_t selector1,
     uint32_t selector2, void *buffer, uint32_t length)
 {
-    return QueryNet(net::kNetUser, 0x00, handle, flags, selector1, selector2, buffer, length);
+    return QueryNet(kNetUser, 0x00, handle, flags, selector1, selector2, buffer, length);
 }

@@ -16,12 +16,12 @@ constexpr FieldDescriptor ambdBoxEntry[] = {
     {33, 4, 0}, {64, 4, 4}, {73, 4, 8}, {61, 4, 12}, {62, 4, 16}};
 constexpr FieldDescriptor ambdBoxList[] = {{33, 4, 0}, {22, 2, 4}, {85, 2, 6}, {8, 203, 8}};
 constexpr FieldDescriptor ambdPort[] = {{96, 4, 0}, {36, 2, 4}};
-constexpr FieldDescriptor ambdPortName[] = {{33, 4, 0}, {41, 4, 4}, {49, 36, 8}};
+constexpr FieldDescriptor ambdPortName[] = {{33, 4, 0}, {41, 4, 4}, {49, ZEB_FIELD_STRING, 8}};
 constexpr FieldDescriptor ambdSerial[] = {{94, 4, 0}, {81, 2, 4}, {85, 2, 6}};
 constexpr FieldDescriptor ambdStatus[] = {{79, 2, 0}, {76, 2, 2}};
-constexpr FieldDescriptor ambdSystem[] = {{33, 4, 0}, {50, 36, 4}, {39, 2, uint16_t(4 + kSlot)},
-    {26, 2, uint16_t(6 + kSlot)}, {25, 2, uint16_t(8 + kSlot)}, {21, 2, uint16_t(10 + kSlot)},
-    {27, 2, uint16_t(12 + kSlot)}, {86, 2, uint16_t(14 + kSlot)}};
+constexpr FieldDescriptor ambdSystem[] = {{33, 4, 0}, {50, ZEB_FIELD_STRING, 4},
+    {39, 2, uint16_t(4 + kSlot)}, {26, 2, uint16_t(6 + kSlot)}, {25, 2, uint16_t(8 + kSlot)},
+    {21, 2, uint16_t(10 + kSlot)}, {27, 2, uint16_t(12 + kSlot)}, {86, 2, uint16_t(14 + kSlot)}};
 constexpr FieldDescriptor ambdNet_Base[] = {{6, 1, 0}, {10, 1, 8}, {11, 1, 9}, {16, 1, 10},
     {82, 1, 12}, {23, 1, 14}, {20, 2, 16}, {18, 2, 18}, {60, 4, 20}, {56, 4, 24}, {32, 2, 28},
     {90, 2, 30}, {74, 2, 32}, {31, 2, 34}, {89, 2, 36}, {13, 1, 38}, {98, 1, 39}, {1, 1, 44},
@@ -130,7 +130,7 @@ struct Buffer {
     bool Load(void *p, uint32_t capacity)
     {
         if (!p || capacity < sizeof(ZebStructHeader)) {
-            Fail(4);
+            Fail(ZEB_ERR_INVALID_PARAM);
             return false;
         }
         base = static_cast<uint8_t *>(p);
@@ -141,14 +141,14 @@ struct Buffer {
         used = ZeLoad32(base + 12);
         desc = Descriptor(type);
         if (!desc) {
-            Fail(4);
+            Fail(ZEB_ERR_INVALID_PARAM);
             return false;
         }
         fixedPlus1 = uint64_t(desc->size) + extra1;
         total = fixedPlus1 + extra2;
         if (total + sizeof(ZebStructHeader) > 0xFFFFFFFFull ||
             (capacity != kNoCapacityLimit && total + sizeof(ZebStructHeader) > capacity)) {
-            Fail(4);
+            Fail(ZEB_ERR_INVALID_PARAM);
             return false;
         }
         return true;
@@ -168,7 +168,7 @@ bool Address(const Buffer &b, uint32_t position, uint32_t fieldId, Place &out)
     if (position == 0) {
         int i = FindField(*b.desc, fieldId);
         if (i < 0) {
-            Fail(4);
+            Fail(ZEB_ERR_INVALID_PARAM);
             return false;
         }
         out.at = b.desc->fields[i].offset;
@@ -177,7 +177,7 @@ bool Address(const Buffer &b, uint32_t position, uint32_t fieldId, Place &out)
         return true;
     }
     if (((position >> 16) & 0xFF) != (b.type & 0xFF)) {
-        Fail(9);
+        Fail(ZEB_ERR_NO_FUNCTION);
         return false;
     }
     const uint8_t posType = uint8_t(position >> 24);
@@ -185,16 +185,16 @@ bool Address(const Buffer &b, uint32_t position, uint32_t fieldId, Place &out)
     if (posType >= 192) {
         const StructDescriptor *emb = Descriptor(posType);
         if (!emb) {
-            Fail(4);
+            Fail(ZEB_ERR_INVALID_PARAM);
             return false;
         }
         if (b.fixedPlus1 < uint64_t(emb->size) || base > b.fixedPlus1 - uint64_t(emb->size)) {
-            Fail(9);
+            Fail(ZEB_ERR_NO_FUNCTION);
             return false;
         }
         int i = FindField(*emb, fieldId);
         if (i < 0) {
-            Fail(4);
+            Fail(ZEB_ERR_INVALID_PARAM);
             return false;
         }
         out.at = base + emb->fields[i].offset;
@@ -206,12 +206,12 @@ bool Address(const Buffer &b, uint32_t position, uint32_t fieldId, Place &out)
     // names a field of that type.
     int i = FindField(*b.desc, fieldId);
     if (i < 0 || b.desc->fields[i].type != posType) {
-        Fail(4);
+        Fail(ZEB_ERR_INVALID_PARAM);
         return false;
     }
     const uint64_t size = ElementSize(posType);
     if (base + size > b.fixedPlus1) {
-        Fail(9);
+        Fail(ZEB_ERR_NO_FUNCTION);
         return false;
     }
     const uint64_t start = b.desc->fields[i].offset;
@@ -291,7 +291,7 @@ uint32_t WholeSize(uint32_t type, uint32_t extraSize1, uint32_t extraSize2)
     const StructDescriptor *d = Descriptor(type);
     const uint64_t total = d ? 16ull + uint64_t(d->size) + extraSize1 + extraSize2 : 0;
     if (!d || total > 0xFFFFFFFFull) {
-        Fail(4);
+        Fail(ZEB_ERR_INVALID_PARAM);
         return 0;
     }
     return uint32_t(total);
@@ -299,7 +299,7 @@ uint32_t WholeSize(uint32_t type, uint32_t extraSize1, uint32_t extraSize2)
 
 bool IsValueType(uint8_t t)
 {
-    return t == 1 || t == 2 || t == 4 || t == 36;
+    return t == ZEB_FIELD_U8 || t == ZEB_FIELD_U16 || t == ZEB_FIELD_U32 || t == ZEB_FIELD_STRING;
 }
 
 } // namespace
@@ -309,7 +309,7 @@ ZE_API uint32_t ZebStructSizeOf(uint32_t type)
     return Locked<uint32_t>(0, [&]() -> uint32_t {
         const StructDescriptor *d = Descriptor(type);
         if (!d) {
-            Fail(4);
+            Fail(ZEB_ERR_INVALID_PARAM);
             return 0;
         }
         return uint32_t(d->size);
@@ -331,7 +331,7 @@ ZE_API ZebBool ZebStructInit(void *buffer, uint32_t type, uint32_t extraSize1, u
         if (!total)
             return 0;
         if (!buffer || (capacity != kNoCapacityLimit && total > capacity)) {
-            Fail(4);
+            Fail(ZEB_ERR_INVALID_PARAM);
             return 0;
         }
         uint8_t *b = static_cast<uint8_t *>(buffer);
@@ -361,7 +361,7 @@ ZE_API uint32_t ZebStructGetPosition(void *buffer, uint32_t, uint32_t fieldId, i
             return 0;
         int i = FindField(*b.desc, fieldId);
         if (i < 0) {
-            Fail(4);
+            Fail(ZEB_ERR_INVALID_PARAM);
             return 0;
         }
         const FieldDescriptor &f = b.desc->fields[i];
@@ -372,7 +372,7 @@ ZE_API uint32_t ZebStructGetPosition(void *buffer, uint32_t, uint32_t fieldId, i
         const uint64_t size = ElementSize(f.type);
         const uint64_t offset = f.offset + uint64_t(index) * size;
         if ((uint64_t(index) + 1) * size > Room(*b.desc, i, b.extra1) || offset > 0xFFFF) {
-            Fail(4);
+            Fail(ZEB_ERR_INVALID_PARAM);
             return 0;
         }
         return (word & 0xFFFF0000u) | uint32_t(offset);
@@ -384,7 +384,7 @@ ZE_API uint32_t ZebStructGetValue(void *buffer, uint32_t position, uint32_t fiel
     return OnField<uint32_t>(
         buffer, position, fieldId, 0xFFFFFFFFu, [](Buffer &b, Place &p) -> uint32_t {
             if (!IsValueType(p.type)) {
-                Fail(4);
+                Fail(ZEB_ERR_INVALID_PARAM);
                 return 0xFFFFFFFFu;
             }
             const uint8_t *at = b.rec + p.at;
@@ -399,7 +399,7 @@ ZE_API ZebBool ZebStructSetValue(void *buffer, uint32_t position, uint32_t field
 {
     return OnField<ZebBool>(buffer, position, fieldId, 0, [&](Buffer &b, Place &p) -> ZebBool {
         if (!IsValueType(p.type)) {
-            Fail(4);
+            Fail(ZEB_ERR_INVALID_PARAM);
             return 0;
         }
         uint8_t *at = b.rec + p.at;
@@ -422,8 +422,8 @@ ZE_API uint32_t ZebStructGetString(
         [&](Buffer &b, Place &p) -> uint32_t {
             destination = static_cast<char *>(dest.p);
             destinationSize = ClampLength(destinationSize, dest.capacity);
-            if (p.type != 36) {
-                Fail(4);
+            if (p.type != ZEB_FIELD_STRING) {
+                Fail(ZEB_ERR_INVALID_PARAM);
                 return 0;
             }
             // With 0x80000 the slot holds the text's offset, which must lie inside
@@ -435,12 +435,12 @@ ZE_API uint32_t ZebStructGetString(
                 ? std::memchr(b.rec + start, 0, std::size_t(b.total - start))
                 : nullptr;
             if (!nul || (!destination && destinationSize)) {
-                Fail(4);
+                Fail(ZEB_ERR_INVALID_PARAM);
                 return 0;
             }
             const uint32_t n = uint32_t(static_cast<const uint8_t *>(nul) - (b.rec + start));
             if (uint64_t(n) + 1 > destinationSize) {
-                Fail(5);
+                Fail(ZEB_ERR_AREA_TOO_SMALL);
                 return n + 1;
             }
             std::memcpy(destination, b.rec + start, n + 1);
@@ -458,21 +458,21 @@ ZE_API ZebBool ZebStructSetString(
         [&](Buffer &b, Place &p) -> ZebBool {
             text = static_cast<const char *>(src.p);
             const uint32_t textCapacity = src.capacity;
-            if (p.type != 36 || !text) {
-                Fail(4);
+            if (p.type != ZEB_FIELD_STRING || !text) {
+                Fail(ZEB_ERR_INVALID_PARAM);
                 return 0;
             }
             const std::size_t limit =
                 textCapacity == kNoCapacityLimit ? std::size_t(-1) : textCapacity;
             const std::size_t n = strnlen(text, limit);
             if (n == limit) {
-                Fail(4);
+                Fail(ZEB_ERR_INVALID_PARAM);
                 return 0;
             }
             // One byte of extra size 2 always stays free; the test runs without
             // wrap-around on header fields the caller can write.
             if (uint64_t(b.used) > b.extra2 || uint64_t(n) + 1 + b.used + 1 > b.extra2) {
-                Fail(12);
+                Fail(ZEB_ERR_NO_MEMORY);
                 return 0;
             }
             const uint64_t at = b.fixedPlus1 + b.used;
@@ -496,7 +496,7 @@ ZE_API uint32_t ZebStructGetData(
             destinationSize = ClampLength(destinationSize, dest.capacity);
             const uint32_t n = uint32_t(p.room < destinationSize ? p.room : destinationSize);
             if (n && !destination) {
-                Fail(4);
+                Fail(ZEB_ERR_INVALID_PARAM);
                 return 0;
             }
             if (n)
@@ -517,7 +517,7 @@ ZE_API uint32_t ZebStructSetData(
             length = ClampLength(length, src.capacity);
             const uint32_t n = uint32_t(p.room < length ? p.room : length);
             if (n && !source) {
-                Fail(4);
+                Fail(ZEB_ERR_INVALID_PARAM);
                 return 0;
             }
             if (n)
@@ -549,11 +549,11 @@ ZE_API ZebBool ZebStructGetStruct(
             if (!LoadOther(dest, d))
                 return 0;
             if (p.type < 192 || p.type != d.type) {
-                Fail(4);
+                Fail(ZEB_ERR_INVALID_PARAM);
                 return 0;
             }
             if (p.room > d.fixedPlus1) {
-                Fail(12);
+                Fail(ZEB_ERR_NO_MEMORY);
                 return 0;
             }
             std::memmove(d.rec, b.rec + p.at, std::size_t(p.room));
@@ -573,11 +573,11 @@ ZE_API ZebBool ZebStructSetStruct(
             if (!LoadOther(src, s))
                 return 0;
             if (p.type < 192 || p.type != s.type) {
-                Fail(4);
+                Fail(ZEB_ERR_INVALID_PARAM);
                 return 0;
             }
             if (s.fixedPlus1 > p.room) {
-                Fail(12);
+                Fail(ZEB_ERR_NO_MEMORY);
                 return 0;
             }
             std::memmove(b.rec + p.at, s.rec, std::size_t(s.fixedPlus1));

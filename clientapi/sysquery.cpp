@@ -11,9 +11,8 @@
 #include "cfgsections.h"
 #include "errtexts.h"
 #include "internal.h"
-#include "runtime/netside.h"
-#include "runtime/portdriver.h"
-#include "runtime/simstate.h"
+#include "netside.h"
+#include "portdriver.h"
 #include "upcase.h"
 #include "ze_records.h"
 #include "ze_system.h"
@@ -22,18 +21,18 @@ namespace ze {
 namespace {
 
 constexpr uint32_t kSubMask = ZEB_SUBFUNCTION_MASK;
-constexpr uint32_t kRemoteRecordBytes = 132;
 constexpr uint32_t kServerRecordBytes = 2 + kRemoteRecordBytes + 2;
 constexpr std::size_t kMaxVersionText = 200;
-constexpr uint32_t kMaxServerName = 512;
 constexpr uint16_t kStatusWord = 0x03D0;
 
-const ZebVersion kRuntimeVersion = {6, 40, 2402, 500, 2016, 12, 22, 0};
+// ZebQueryInfo2's flag bits: the driver's record or text, the server's, and
+// the version as text whatever the sub-function.
+constexpr uint32_t kInfoDriver = 0x01;
+constexpr uint32_t kInfoServer = 0x02;
+constexpr uint32_t kInfoBoth = kInfoDriver | kInfoServer;
+constexpr uint32_t kInfoText = 0x08;
 
-bool IsLocal()
-{
-    return (gctxCall.subsystemFlags & 0x82) == 0;
-}
+const ZebVersion kRuntimeVersion = {6, 40, 2402, 500, 2016, 12, 22, 0};
 
 // The version text: an optional prefix (by kind), the numbers, and with
 // `withDate` " of MM/DD/YYYY". Copied with its NUL when both fit; the
@@ -97,14 +96,18 @@ uint32_t QuerySystemLocalOrServer(uint32_t flags, uint8_t *out, uint32_t length)
         if (optionBits & 4)
             word |= 0x800000;
         ZeStore32(out, word);
-        if (gctxCall.subsystemFlags & 2)
-            return net::QuerySystem(out, length);
+        if (gctxCall.subsystemFlags & kSubsystemRemoteSlot) {
+            NetCall c = BeginNetCall();
+            const uint32_t r = Network().QuerySystem(c, out, length);
+            EndNetCall(c);
+            return r;
+        }
         ZeStore16(out + offsetof(ZebSystem, value26), 1);
         ZeStore16(out + offsetof(ZebSystem, value21), 0xFFF0);
         return size;
     }
     case 0x10: {
-        const bool server = subsystemFlags == 2;
+        const bool server = subsystemFlags == kSubsystemRemoteSlot;
         const uint32_t need = server ? kServerRecordBytes : 4;
         if (length < need) {
             SetCallError(ZEB_ERR_AREA_TOO_SMALL);
@@ -119,7 +122,7 @@ uint32_t QuerySystemLocalOrServer(uint32_t flags, uint8_t *out, uint32_t length)
             return 4;
         }
         // Only the process that opened the server holds its record.
-        const uint8_t *remote = net::RemoteRecord();
+        const uint8_t *remote = CallRemoteRecord();
         if (!remote) {
             SetCallError(ZEB_ERR_INVALID_PARAM);
             return 0;
@@ -134,8 +137,13 @@ uint32_t QuerySystemLocalOrServer(uint32_t flags, uint8_t *out, uint32_t length)
     }
     case 0x20: {
         std::string address;
-        if (subsystemFlags == 2 && !net::QueryAddress(address))
-            return 0;
+        if (subsystemFlags == kSubsystemRemoteSlot) {
+            NetCall c = BeginNetCall();
+            const bool ok = Network().QueryAddress(c, address);
+            EndNetCall(c);
+            if (!ok)
+                return 0;
+        }
         const uint32_t n = uint32_t(address.size());
         if (length <= n)
             return n + 1; // the size, without an error
@@ -186,7 +194,7 @@ uint32_t QueryInfo(uint32_t handle, uint32_t flags, void *buffer, uint32_t lengt
     uint32_t recordBytes = 0;
     if (handle == 0) {
         ResetCallContext();
-        if ((flags & 0x30) == 0 || (flags & 2)) {
+        if ((flags & 0x30) == 0 || (flags & kInfoServer)) {
             SetCallError(ZEB_ERR_INVALID_PARAM);
             return 0;
         }
@@ -199,18 +207,19 @@ uint32_t QueryInfo(uint32_t handle, uint32_t flags, void *buffer, uint32_t lengt
         if (length != 0 && !ResolveBuffer(buffer, length))
             return 0;
         const bool versions = sub == 0x10 || sub == 0x20 || sub == 0x30;
-        if (IsLocal()) {
-            if (versions && (flags & 3) == 2)
+        if (!CallOnServer()) {
+            if (versions && (flags & kInfoBoth) == kInfoServer)
                 return 0; // server record only: none here
             driver = kRuntimeVersion;
         } else if (versions) {
+            // Both records are asked for; the caller's bits pick from them.
             uint8_t both[32] = {};
-            const uint32_t saved = gctxCall.effectiveFlags;
-            gctxCall.effectiveFlags = 0x13;
-            const uint32_t got = net::QueryInfo(both);
-            gctxCall.effectiveFlags = saved;
-            if (CallError() != 0 || got > 32)
-                return got;
+            NetCall c = BeginNetCall();
+            c.flags = 0x10 | kInfoBoth;
+            const bool got = Network().QueryInfo(c, both);
+            EndNetCall(c);
+            if (!got || CallError() != 0)
+                return 0;
             std::memcpy(&driver, both, 16);
             std::memcpy(&server, both + 16, 16);
         }
@@ -236,19 +245,20 @@ uint32_t QueryInfo(uint32_t handle, uint32_t flags, void *buffer, uint32_t lengt
         return CopyAnswer(buffer, length, text, uint32_t(std::strlen(text)) + 1, true);
     }
 
-    if (sub == 0x20 || sub == 0x30 || (flags & 8)) {
+    if (sub == 0x20 || sub == 0x30 || (flags & kInfoText)) {
         std::string text;
         char piece[128];
-        if ((flags & 1) || (flags & 3) == 0) {
+        if ((flags & kInfoDriver) || (flags & kInfoBoth) == 0) {
             uint32_t n = FormatVersionText(0, driver, piece, sizeof piece, true);
             if (n && n <= kMaxVersionText)
                 text = piece;
         }
-        if ((flags & 2) && handle != 1 && (server.major || server.minor)) {
+        if ((flags & kInfoServer) && handle != ZEB_LOCAL_SUBSYSTEM &&
+            (server.major || server.minor)) {
             uint32_t n = FormatVersionText(0, server, piece, sizeof piece, true);
-            const std::size_t add = n + ((flags & 1) ? 1 : 0);
+            const std::size_t add = n + ((flags & kInfoDriver) ? 1 : 0);
             if (n && text.size() + add <= kMaxVersionText) {
-                if (flags & 1)
+                if (flags & kInfoDriver)
                     text += '|';
                 text += piece;
             }
@@ -261,10 +271,10 @@ uint32_t QueryInfo(uint32_t handle, uint32_t flags, void *buffer, uint32_t lengt
     }
 
     // Sub-function 0x10: the records as binary data.
-    if (!(flags & 2)) {
+    if (!(flags & kInfoServer)) {
         std::memcpy(records, &driver, 16);
         recordBytes = 16;
-    } else if (flags & 1) {
+    } else if (flags & kInfoDriver) {
         std::memcpy(records, &driver, 16);
         recordBytes = 16;
         if (server.major) {
@@ -318,9 +328,9 @@ uint32_t SelectListItem(const std::string &list, uint32_t flags, char *buffer, u
     case 0x10: {
         // The name asked for lies in the buffer, read no further than its
         // length; a null buffer holds the empty name.
-        const std::size_t bound = length < kMaxServerName ? length : kMaxServerName;
+        const std::size_t bound = length < kMaxServerText ? length : kMaxServerText;
         const std::size_t wordLength = buffer ? strnlen(buffer, bound) : 0;
-        if (wordLength >= kMaxServerName) {
+        if (wordLength >= kMaxServerText) {
             SetCallError(ZEB_ERR_INVALID_ADDRESS);
             return 0;
         }
@@ -352,6 +362,14 @@ uint32_t SelectListItem(const std::string &list, uint32_t flags, char *buffer, u
     }
 }
 
+bool ForwardControl(uint32_t subfunction, uint32_t word, const void *data, uint32_t length)
+{
+    NetCall c = BeginNetCall();
+    const bool ok = Network().Control(c, subfunction, word, data, length);
+    EndNetCall(c);
+    return ok;
+}
+
 bool ControlSystem(uint32_t flags, void *data, uint32_t length, uint32_t capacity)
 {
     const uint32_t sub = flags & kSubMask;
@@ -360,7 +378,7 @@ bool ControlSystem(uint32_t flags, void *data, uint32_t length, uint32_t capacit
             SetCallError(ZEB_ERR_INVALID_PARAM);
             return false;
         }
-        if (IsLocal()) {
+        if (!CallOnServer()) {
             SetCallError(ZEB_ERR_COMMAND);
             return false;
         }
@@ -370,7 +388,7 @@ bool ControlSystem(uint32_t flags, void *data, uint32_t length, uint32_t capacit
             SetCallError(ZEB_ERR_INVALID_PARAM);
             return false;
         }
-        return net::Control(0x10, 0, data, length);
+        return ForwardControl(0x10, 0, data, length);
     }
     if (sub != 0x00 && sub != 0x20 && sub != 0x30) {
         SetCallError(ZEB_ERR_COMMAND);
@@ -382,9 +400,8 @@ bool ControlSystem(uint32_t flags, void *data, uint32_t length, uint32_t capacit
     }
     switch (sub) {
     case 0x00:
-        if (IsLocal()) {
-            PortDriver local(zesim::Refresh().local);
-            if (int e = local.Control(length)) {
+        if (!CallOnServer()) {
+            if (int e = LocalPorts().Control(length)) {
                 SetCallError(e);
                 return false;
             }
@@ -392,15 +409,15 @@ bool ControlSystem(uint32_t flags, void *data, uint32_t length, uint32_t capacit
         }
         if (length & 2) {
             fZedSubSysProfileRead = false;
-            net::ClearConfigMark();
+            Network().ClearConfigMark();
         }
-        return net::Control(0x00, length, nullptr, 0);
+        return ForwardControl(0x00, length, nullptr, 0);
     case 0x20:
-        if (IsLocal()) {
+        if (!CallOnServer()) {
             SetCallError(ZEB_ERR_COMMAND);
             return false;
         }
-        return net::Control(0x20, length, nullptr, 0);
+        return ForwardControl(0x20, length, nullptr, 0);
     default: { // 0x30
         if (length == 0) {
             if (gctxCall.isAsynchronous) {
@@ -430,7 +447,7 @@ using namespace ze;
 
 ZE_API uint32_t ZebQuerySystem2(uint32_t handle, uint32_t flags, void *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -444,7 +461,7 @@ ZE_API uint32_t ZebQuerySystem2(uint32_t handle, uint32_t flags, void *buffer, u
 
 ZE_API uint32_t ZebQueryStatus2(uint32_t handle, uint32_t flags, void *area, uint32_t size)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsProfile);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -479,7 +496,9 @@ ZE_API uint32_t ZebQueryStatus2(uint32_t handle, uint32_t flags, void *area, uin
 
 ZE_API uint32_t ZebQueryInfo2(uint32_t handle, uint32_t flags, void *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    // Sub-function 0x00 (the error text) reads the profile for its language.
+    ApiFrame frame(
+        kReadsSides | ((flags & ZEB_SUBFUNCTION_MASK) == 0x00 ? kReadsProfile : kReadsNothing));
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -500,7 +519,7 @@ ZE_API uint32_t ZebGetVersion2(void)
 
 ZE_API uint32_t ZebGetVersion3(uint32_t handle)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -510,7 +529,13 @@ ZE_API uint32_t ZebGetVersion3(uint32_t handle)
         ResetCallContext();
         v = ZEB_RUNTIME_VERSION_WORD;
     } else if (BeginHandleCall(handle, 0)) {
-        v = IsLocal() ? ZEB_RUNTIME_VERSION_WORD : net::VersionWord();
+        if (!CallOnServer()) {
+            v = ZEB_RUNTIME_VERSION_WORD;
+        } else {
+            NetCall c = BeginNetCall();
+            v = Network().VersionWord(c);
+            EndNetCall(c);
+        }
     }
     const int32_t r = int32_t(EndCallValue(v));
     return uint32_t(((r & 0xFF) + (r >> 8) / 60) << 8 | (r >> 8) % 60);
@@ -518,7 +543,7 @@ ZE_API uint32_t ZebGetVersion3(uint32_t handle)
 
 ZE_API ZebBool ZebControlSystem2(uint32_t handle, uint32_t flags, void *data, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -535,7 +560,7 @@ ZE_API ZebBool ZebControlSystem2(uint32_t handle, uint32_t flags, void *data, ui
 
 ZE_API uint32_t ZebEnumServers2(uint32_t flags, void *buffer, uint32_t length)
 {
-    ApiFrame frame;
+    ApiFrame frame(kReadsSides | kReadsProfile);
     if (!frame.held()) {
         FailWithoutLock();
         return 0;
@@ -548,7 +573,7 @@ ZE_API uint32_t ZebEnumServers2(uint32_t flags, void *buffer, uint32_t length)
         return EndCallLength(0);
     std::string list;
     int error = 0;
-    if (!net::ServerList((flags & 1) != 0, SubSysOrderNames(kSubSysZeLan), list, error)) {
+    if (!Network().ServerList((flags & 1) != 0, SubSysOrderNames(kSubSysZeLan), list, error)) {
         if (error)
             SetCallError(error);
         return EndCallLength(0);

@@ -17,11 +17,6 @@ constexpr unsigned char kPairs[][2] = {
     {0x86, 0x8F},
 };
 
-inline unsigned char AsciiUpper(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 } // namespace
 
 std::uintptr_t IbmCharUpper(std::uintptr_t value)

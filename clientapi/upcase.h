@@ -8,6 +8,16 @@
 
 namespace ze {
 
+// The one ASCII rule of names and keys: a-z to A-Z, every other byte as it is.
+constexpr char AsciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+constexpr unsigned char AsciiUpper(unsigned char c)
+{
+    return static_cast<unsigned char>(AsciiUpper(static_cast<char>(c)));
+}
+
 // A value below 0x10000 is one character: its low byte comes back
 // upper-cased (0 to 255). Any other value is the address of a NUL-terminated
 // string, whose a-z are upper-cased in place; the address comes back.

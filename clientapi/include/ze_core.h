@@ -55,6 +55,9 @@ typedef int32_t ZebBool;
 #define ZEB_ERR_NOT_COMPLETED 64u
 #define ZEB_ERR_UNDEFINED_ACTION 65u
 #define ZEB_ERR_TOO_MANY_ACTIONS 66u
+#define ZEB_ERR_NO_NETWORK 96u      /* the network system is not available */
+#define ZEB_ERR_NET_RECEIVE 98u     /* a network answer could not be received */
+#define ZEB_ERR_SERVER_UNKNOWN 105u /* no such server in the network */
 
 /* Last error of this process (one value for all its threads). */
 ZE_API uint32_t ZebGetLastError(void);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "../internal.h"
+#include "../upcase.h"
 
 pthread_mutex_t api_mutex = PTHREAD_MUTEX_INITIALIZER;
 
@@ -100,7 +101,7 @@ bool UnregisterSemaphore(int *idVariable)
 
 int mtoupper(int c)
 {
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+    return (c >= 0 && c <= 0xFF) ? ze::AsciiUpper(static_cast<unsigned char>(c)) : c;
 }
 
 void SetSubsystemRelease(SubsystemReleaseFn fn)

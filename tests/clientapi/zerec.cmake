@@ -13,6 +13,20 @@ if(ZE_BUILD_I386)
   add_dependencies(clientapi_bitness zepeer32)
 endif()
 
+# Asynchronous server calls against their synchronous twins, both builds.
+parvex_add_gtest(clientapi_async SOURCES ${_zerec}/async_test.cpp LIBS ze IPC)
+target_include_directories(clientapi_async PRIVATE ${_zerec})
+if(ZE_BUILD_I386)
+  add_executable(zeasync32 ${_zerec}/async32.cpp)
+  target_link_libraries(zeasync32 PRIVATE ze32)
+  target_compile_definitions(clientapi_async PRIVATE ZE_ASYNC32="$<TARGET_FILE:zeasync32>")
+  add_dependencies(clientapi_async zeasync32)
+endif()
+
+# World-file changes seen by running processes.
+parvex_add_gtest(clientapi_hotplug SOURCES ${_zerec}/hotplug_test.cpp LIBS ze IPC)
+target_include_directories(clientapi_hotplug PRIVATE ${_zerec})
+
 # libFuzzer targets (built by scripts/fuzz.sh with clang, PARVEX_FUZZ=ON).
 if(PARVEX_FUZZ)
   add_executable(zefuzz_world ${_zerec}/fuzz/world_fuzz.cpp)
@@ -28,3 +42,7 @@ endif()
 # and the simulated sides linked into the test.
 parvex_add_gtest(clientapi_netside SOURCES ${_zerec}/netside_unit.cpp LIBS ze_internal IPC)
 target_include_directories(clientapi_netside PRIVATE ${_zerec})
+
+# The facade's shaping over a test back end in place of the simulation.
+parvex_add_gtest(clientapi_shaping SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/backend/shaping_test.cpp
+  LIBS ze_internal IPC)

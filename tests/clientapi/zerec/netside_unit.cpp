@@ -1,6 +1,7 @@
-// The network side's answers for the system, version, management and
-// diagnosis functions, called as those facade functions call them: inside a
-// call context that BeginHandleCall set up on a server handle.
+// The simulated network side's answers for the system, version, management
+// and diagnosis functions, asked as those facade functions ask them: with a
+// request made from a call context that BeginHandleCall set up on a server
+// handle.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +9,9 @@
 
 #include "internal.h"
 #include "netside.h"
-#include "portdriver.h"
+#include "sim/simnet.h"
+#include "sim/simports.h"
+#include "sim/simstate.h"
 #include "world.h"
 
 namespace {
@@ -31,19 +34,24 @@ class NetSide : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        int error = 0;
-        alpha_ = ze::net::OpenSubSystem("unit", "alpha", error);
-        ASSERT_GE(alpha_, 16u) << error;
-        other_ = ze::net::OpenSubSystem("unit", "NOADDR", error);
-        ASSERT_GE(other_, 16u) << error;
+        alpha_ = ZeOpenSubSystem("unit", "alpha");
+        ASSERT_GE(alpha_, 16u) << ZebGetLastError();
+        other_ = ZeOpenSubSystem("unit", "NOADDR");
+        ASSERT_GE(other_, 16u) << ZebGetLastError();
     }
     void TearDown() override
     {
-        EXPECT_EQ(ze::net::ReleaseSubSystem(alpha_), 0);
-        EXPECT_EQ(ze::net::ReleaseSubSystem(other_), 0);
+        EXPECT_TRUE(ZeReleaseSubSystem(alpha_));
+        EXPECT_TRUE(ZeReleaseSubSystem(other_));
     }
-    void Begin(uint32_t handle, uint32_t flags) { ASSERT_TRUE(BeginHandleCall(handle, flags)); }
+    void Begin(uint32_t handle, uint32_t flags)
+    {
+        ASSERT_TRUE(BeginHandleCall(handle, flags));
+        c_ = ze::BeginNetCall();
+    }
+    static ze::NetSide &Net() { return zesim::Network(); }
 
+    ze::NetCall c_;
     TestWorld world_ {kWorld};
     uint32_t alpha_ = 0, other_ = 0;
 };
@@ -60,7 +68,7 @@ TEST_F(NetSide, SubsystemRecordOfAServer)
     EXPECT_EQ(rec->remoteHandle, 0u);
     Begin(alpha_, 0);
     EXPECT_EQ(gctxCall.effectiveFlags, 0x80100u); // the default flags merged
-    const uint8_t *remote = ze::net::RemoteRecord();
+    const uint8_t *remote = ze::CallRemoteRecord();
     ASSERT_NE(remote, nullptr);
     EXPECT_EQ(remote[2], 3);
     EXPECT_EQ(remote[131], 0);
@@ -72,7 +80,7 @@ TEST_F(NetSide, SystemRecord)
     std::memset(buf, 0, sizeof buf);
     Begin(alpha_, 0x40000);
     const uint32_t need = sizeof(ZebSystem) + 13;
-    EXPECT_EQ(ze::net::QuerySystem(buf, sizeof buf), need);
+    EXPECT_EQ(Net().QuerySystem(c_, buf, sizeof buf), need);
     ZebSystem sys;
     std::memcpy(&sys, buf, sizeof sys);
     const char *name = sys.name; // the slot lies unaligned in the packed record
@@ -82,31 +90,31 @@ TEST_F(NetSide, SystemRecord)
     EXPECT_EQ(sys.value86, 0xFFF0);
     std::memset(buf, 0, sizeof buf);
     Begin(alpha_, 0); // the default flags bring 0x80000: an offset
-    EXPECT_EQ(ze::net::QuerySystem(buf, sizeof buf), need);
+    EXPECT_EQ(Net().QuerySystem(c_, buf, sizeof buf), need);
     std::memcpy(&sys, buf, sizeof sys);
     name = sys.name;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(name), sizeof sys);
     EXPECT_EQ(sys.flags & 0x80000u, 0x80000u);
     std::memset(buf, 0, sizeof buf);
-    EXPECT_EQ(ze::net::QuerySystem(buf, sizeof(ZebSystem) + 4), need);
+    EXPECT_EQ(Net().QuerySystem(c_, buf, sizeof(ZebSystem) + 4), need);
     std::memcpy(&sys, buf, sizeof sys);
     name = sys.name;
     EXPECT_EQ(name, nullptr);
     EXPECT_EQ(sys.value27, 5);
-    EXPECT_EQ(CallError(), 0);
+    EXPECT_EQ(c_.error, 0);
     Begin(other_, 0);
-    EXPECT_EQ(ze::net::QuerySystem(buf, sizeof buf), 0u);
-    EXPECT_EQ(CallError(), 98);
+    EXPECT_EQ(Net().QuerySystem(c_, buf, sizeof buf), 0u);
+    EXPECT_EQ(c_.error, 98);
 }
 
 TEST_F(NetSide, AddressVersionsAndControl)
 {
     std::string address;
     Begin(alpha_, 0);
-    EXPECT_TRUE(ze::net::QueryAddress(address));
+    EXPECT_TRUE(Net().QueryAddress(c_, address));
     EXPECT_EQ(address, "192.0.2.1");
     uint8_t v[32];
-    EXPECT_EQ(ze::net::QueryInfo(v), 32u);
+    EXPECT_TRUE(Net().QueryInfo(c_, v));
     ZebVersion d, s;
     std::memcpy(&d, v, 16);
     std::memcpy(&s, v + 16, 16);
@@ -115,86 +123,88 @@ TEST_F(NetSide, AddressVersionsAndControl)
     EXPECT_EQ(d.day, 22);
     EXPECT_EQ(d.last, 7u);
     EXPECT_EQ(s.build, 120);
-    EXPECT_EQ(ze::net::VersionWord(), 0x11802u);
-    EXPECT_TRUE(ze::net::Control(0x00, 2, nullptr, 0));
-    EXPECT_EQ(CallError(), 0);
+    EXPECT_EQ(Net().VersionWord(c_), 0x11802u);
+    EXPECT_TRUE(Net().Control(c_, 0x00, 2, nullptr, 0));
+    EXPECT_EQ(c_.error, 0);
     Begin(other_, 0);
-    EXPECT_FALSE(ze::net::QueryAddress(address));
-    EXPECT_EQ(CallError(), 11);
+    EXPECT_FALSE(Net().QueryAddress(c_, address));
+    EXPECT_EQ(c_.error, 11);
     Begin(other_, 0);
-    EXPECT_EQ(ze::net::QueryInfo(v), 0u);
-    EXPECT_EQ(CallError(), 99);
+    EXPECT_FALSE(Net().QueryInfo(c_, v));
+    EXPECT_EQ(c_.error, 99);
     Begin(other_, 0);
-    EXPECT_EQ(ze::net::VersionWord(), 0u);
-    EXPECT_EQ(CallError(), 97);
+    EXPECT_EQ(Net().VersionWord(c_), 0u);
+    EXPECT_EQ(c_.error, 97);
     Begin(other_, 0);
-    EXPECT_FALSE(ze::net::Control(0x20, 1, nullptr, 0));
-    EXPECT_EQ(CallError(), 100);
-    EXPECT_EQ(ze::LocalDriverControl(2), 129);
+    EXPECT_FALSE(Net().Control(c_, 0x20, 1, nullptr, 0));
+    EXPECT_EQ(c_.error, 100);
+    EXPECT_EQ(zesim::LocalPorts().Control(2), 129);
 }
 
 TEST_F(NetSide, ServerLists)
 {
     std::string list;
     int error = 0;
-    EXPECT_TRUE(ze::net::ServerList(false, true, list, error));
+    EXPECT_TRUE(Net().ServerList(false, true, list, error));
     EXPECT_EQ(list, "Alpha|noaddr");
-    EXPECT_TRUE(ze::net::ServerList(true, true, list, error));
+    EXPECT_TRUE(Net().ServerList(true, true, list, error));
     EXPECT_EQ(list, "192.0.2.1|noaddr"); // no address: the name
-    EXPECT_FALSE(ze::net::ServerList(false, false, list, error));
+    EXPECT_FALSE(Net().ServerList(false, false, list, error));
     EXPECT_EQ(error, 96);
     world_.Write("[World]\n");
-    EXPECT_TRUE(ze::net::ServerList(false, true, list, error));
+    zesim::Refresh(); // as a facade call does before it takes the locks
+    EXPECT_TRUE(Net().ServerList(false, true, list, error));
     EXPECT_EQ(list, "");
     world_.Write("[World]\nnetwork = no\nnetwork_error = 99\n");
-    EXPECT_FALSE(ze::net::ServerList(false, true, list, error));
+    zesim::Refresh();
+    EXPECT_FALSE(Net().ServerList(false, true, list, error));
     EXPECT_EQ(error, 99);
     Begin(alpha_, 0);
     std::string address;
-    EXPECT_FALSE(ze::net::QueryAddress(address));
-    EXPECT_EQ(CallError(), 99);
+    EXPECT_FALSE(Net().QueryAddress(c_, address));
+    EXPECT_EQ(c_.error, 99);
 }
 
 TEST_F(NetSide, ManagementQueriesAndDiagnosis)
 {
     uint8_t buf[16];
     Begin(alpha_, 0x80000);
-    EXPECT_EQ(ze::net::QueryNet(ze::net::kNetServer, 0, 0, buf, 16), 8u);
+    EXPECT_EQ(Net().QueryNet(c_, ze::kNetServer, 0, 0, buf, 16), 8u);
     EXPECT_EQ(buf[7], 8);
     Begin(alpha_, 0x80000);
-    EXPECT_EQ(ze::net::QueryNet(ze::net::kNetServer, 0, 0, buf, 4), 8u);
-    EXPECT_EQ(CallError(), 5);
+    EXPECT_EQ(Net().QueryNet(c_, ze::kNetServer, 0, 0, buf, 4), 8u);
+    EXPECT_EQ(c_.error, 5);
     Begin(alpha_, 0x80010);
-    EXPECT_EQ(ze::net::QueryNet(ze::net::kNetServer, 0, 0, buf, 16), 1u);
+    EXPECT_EQ(Net().QueryNet(c_, ze::kNetServer, 0, 0, buf, 16), 1u);
     Begin(alpha_, 0x80000);
-    EXPECT_EQ(ze::net::QueryNet(ze::net::kNetCluster, 3, 0, buf, 16), 2u);
+    EXPECT_EQ(Net().QueryNet(c_, ze::kNetCluster, 3, 0, buf, 16), 2u);
     Begin(alpha_, 0x80000);
-    EXPECT_EQ(ze::net::QueryNet(ze::net::kNetCluster, 4, 0, buf, 16), 0u);
-    EXPECT_EQ(CallError(), 4);
+    EXPECT_EQ(Net().QueryNet(c_, ze::kNetCluster, 4, 0, buf, 16), 0u);
+    EXPECT_EQ(c_.error, 4);
     Begin(alpha_, 0x80000);
-    EXPECT_EQ(ze::net::QueryNet(ze::net::kNetUser, 1, 2, buf, 16), 3u);
+    EXPECT_EQ(Net().QueryNet(c_, ze::kNetUser, 1, 2, buf, 16), 3u);
     EXPECT_EQ(buf[2], 0x0e);
     Begin(alpha_, 0x30);
-    EXPECT_EQ(ze::net::Diagnose(const_cast<char *>("abc"), 4, 1), 4u);
+    EXPECT_EQ(Net().Diagnose(c_, const_cast<char *>("abc"), 4, 1), 4u);
     Begin(alpha_, 0x00);
-    EXPECT_EQ(ze::net::Diagnose(buf, 2, 0), 2u);
+    EXPECT_EQ(Net().Diagnose(c_, buf, 2, 0), 2u);
     EXPECT_EQ(buf[1], 'K');
     Begin(alpha_, 0x00);
-    EXPECT_EQ(ze::net::Diagnose(buf, 16, 0), 3u);
+    EXPECT_EQ(Net().Diagnose(c_, buf, 16, 0), 3u);
     Begin(other_, 0x80000);
-    EXPECT_EQ(ze::net::QueryNet(ze::net::kNetUser, 1, 2, buf, 16), 0u);
-    EXPECT_EQ(CallError(), 101);
+    EXPECT_EQ(Net().QueryNet(c_, ze::kNetUser, 1, 2, buf, 16), 0u);
+    EXPECT_EQ(c_.error, 101);
     Begin(other_, 0);
-    EXPECT_EQ(ze::net::Diagnose(buf, 16, 0), 0u);
-    EXPECT_EQ(CallError(), 103);
+    EXPECT_EQ(Net().Diagnose(c_, buf, 16, 0), 0u);
+    EXPECT_EQ(c_.error, 103);
 }
 
 TEST_F(NetSide, RemoteRecordOnlyForThisProcessesOwnSlot)
 {
     Begin(alpha_, 0);
-    ASSERT_NE(ze::net::RemoteRecord(), nullptr);
+    ASSERT_NE(ze::CallRemoteRecord(), nullptr);
     // Another handle's slot in this process does not stand for alpha.
     gctxCall.remoteSystem =
         LookUpRemoteSystem(static_cast<const SubSystemRecord *>(GetHandleData(other_))->remoteSlot);
-    EXPECT_EQ(ze::net::RemoteRecord(), nullptr);
+    EXPECT_EQ(ze::CallRemoteRecord(), nullptr);
 }

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "simstate.h"
-#include "simworld.h"
+#include "sim/simstate.h"
+#include "sim/simworld.h"
 
 #include "common/scratch.h"
 

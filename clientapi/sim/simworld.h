@@ -1,13 +1,16 @@
 // The simulated world behind the port driver side and the network side: what
 // the world file describes, and its parser. Self-contained (no facade state),
 // so that the parser can be tested and fuzzed on its own.
-#ifndef ZE_RUNTIME_SIMWORLD_H
-#define ZE_RUNTIME_SIMWORLD_H
+#ifndef ZE_SIM_SIMWORLD_H
+#define ZE_SIM_SIMWORLD_H
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "ze_records.h"
 
 namespace zesim {
 
@@ -50,6 +53,11 @@ struct Port {
     uint8_t config[16] = {};
     std::string item;
     std::vector<Key> keys;
+    // (serial << 16 | prefix, index in keys), sorted: a key is found by its
+    // identity in logarithmic time; of two keys with one identity the first.
+    std::vector<std::pair<uint64_t, std::size_t>> keyIndex;
+    // The keys' identities in list order, as a list answers them.
+    std::vector<ZebSerial> keyList;
     int failSelect = 0, failClose = 0, failList = 0, failReadConfig = 0, failWriteConfig = 0,
         failName = 0, failItem = 0;
 };
@@ -97,6 +105,12 @@ struct World {
     PortSet local;
     std::vector<Server> servers;
 };
+
+// A key's identity as the port's key index holds it.
+inline uint64_t KeyIdentity(uint32_t serial, uint16_t prefix)
+{
+    return uint64_t(serial) << 16 | prefix;
+}
 
 // Parses a world file's text. On failure `error` holds "line N: what" and
 // `out` is left untouched.
