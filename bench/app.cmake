@@ -13,3 +13,9 @@ target_link_libraries(bench_app_shown PRIVATE parvexapp)
 add_executable(bench_app_bare_window ${CMAKE_CURRENT_LIST_DIR}/app_bare_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/first_paint.cpp)
 target_link_libraries(bench_app_bare_window PRIVATE Qt5::Widgets)
+
+# Between the two: the main window's form alone, with the program's style.
+add_executable(bench_app_form ${CMAKE_CURRENT_LIST_DIR}/app_form.cpp ${CMAKE_CURRENT_LIST_DIR}/first_paint.cpp)
+target_include_directories(bench_app_form PRIVATE ${CMAKE_BINARY_DIR}/app)
+target_link_libraries(bench_app_form PRIVATE Qt5::Widgets)
+add_dependencies(bench_app_form parvexapp)

@@ -30,7 +30,8 @@ namespace {
 
 // The forms are drawn in pixels for the 8-point dialog font "MS Shell Dlg",
 // which Linux does not have; a condensed face of an installed family holds
-// the widest value of each label in the same pixels.
+// the widest value of each label in the same pixels. The whole window takes
+// it, as the form was drawn, and one family is all its start needs.
 void UseDialogFont()
 {
     const QString dialogFont = QStringLiteral("MS Shell Dlg");
@@ -42,10 +43,11 @@ void UseDialogFont()
 
 FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
+    // Before the form: its widgets take the font as they are made.
     UseDialogFont();
+    setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
     ui.setupUi(this);
     setWindowIcon(ProgramIcon());
-    ui.groupBoxContents->setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
     // The form's height counts a menu bar of 21 pixels; the toolkit's is as
     // high as its font needs. The window holds the menu bar and the central
     // widget's content whole, and keeps that size.
