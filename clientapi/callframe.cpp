@@ -118,24 +118,21 @@ bool BeginHandleCall(uint32_t handle, uint32_t flags)
     ResetCallContext();
     c.handle = handle;
     const SubSystemRecord *record = &gsysZedLocal;
+    c.recordKey = &gsysZedLocal;
     if (handle != ZEB_LOCAL_SUBSYSTEM) {
         // A handle another process opened is valid here too, even before
-        // this process used the segment itself.
-        if (!gpbSharedMem && handle >= kHandleBase) {
-            SegmentLockScope lock;
-            if (lock.held())
-                AttachSharedMem();
-        }
-        if (GetHandleType(handle) != kHandleSubsystem) {
-            SetCallError(SharedSegmentCorrupt() ? ZEB_ERR_NO_MEMORY : ZEB_ERR_INVALID_HANDLE);
+        // this process used the segment itself. The record is read once
+        // into the context: another process may rewrite the entry or the
+        // record at any time.
+        if (handle < kHandleBase) {
+            SetCallError(ZEB_ERR_INVALID_HANDLE);
             return false;
         }
-        record = static_cast<const SubSystemRecord *>(GetHandleData(handle));
-        if (!record) {
-            if (CallError() == 0)
-                SetCallError(ZEB_ERR_INVALID_HANDLE);
+        if (uint32_t e = ReadSubsystemRecord(handle, &c.recordCopy, &c.recordKey)) {
+            SetCallError(int32_t(e));
             return false;
         }
+        record = &c.recordCopy;
         if (!(flags & ZEB_FLAG_NO_DEFAULTS))
             flags = (flags & ~(c.defaultFlagMask & 0xFFF00u)) |
                 (c.defaultFlagMask & record->defaultFlags);
@@ -184,7 +181,7 @@ AsyncAction *CreateAction()
         return nullptr;
     }
     action->state = 2;
-    action->record = gctxCall.record;
+    action->record = gctxCall.recordKey;
     action->id = idNextAction;
     idNextAction = action->id - 1 == -0x8000 ? -2 : action->id - 1;
     action->next = pasacList;

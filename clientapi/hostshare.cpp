@@ -7,18 +7,25 @@
 // fail with error 12.
 #include "internal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
+#include <vector>
 #include <errno.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 uint8_t *gpbSharedMem = nullptr;
+void (*gSegmentStepHook)(const char *step) = nullptr;
 int gSharedMemID = -1;
 int gSharedMemSemaphoreID = -1;
 int gApiSemaphoreID = -1;
@@ -86,14 +93,13 @@ int ObtainSet(SetKind kind)
     int id = LoadInt(s.var);
     if (id >= 0)
         return id;
-    pthread_mutex_lock(&gSetMutex);
+    MutexScope guard(gSetMutex);
     id = LoadInt(s.var);
     if (id < 0) {
         key_t key = GetIpcKey(s.letter);
         CreateSemaphoreSet(s.var, &key, s.count, IPC_CREAT | IPC_EXCL | kShmMode);
         id = LoadInt(s.var);
     }
-    pthread_mutex_unlock(&gSetMutex);
     return id;
 }
 
@@ -240,6 +246,13 @@ void LeaveApiSemaphore(int number, bool hooks)
 }
 
 // -------------------------------------------------------------- segment
+//
+// Crash consistency: a process may be killed at any point inside the segment
+// lock (SEM_UNDO gives the lock back, not the half-done change). Every change
+// is ordered so that each state in between is a valid segment, and the runs
+// in flight (handed out but not yet named by the header or an entry, or no
+// longer named but not yet free) are recorded in the header's spare bytes;
+// the next holder frees those that nothing names.
 
 struct Header {
     uint32_t capacity;
@@ -305,18 +318,68 @@ inline void SetLink(uint8_t *base, uint32_t block, uint32_t v)
 {
     ZeStore16(base + block * kBlockSize, static_cast<uint16_t>(v));
 }
-
-void Format(uint8_t *base)
+inline uint32_t RunBlocks(uint64_t bytes)
 {
-    memset(base, 0, kSegmentSize);
-    for (uint32_t b = 1; b < kBlockCount; ++b)
-        SetLink(base, b, 1);
+    return uint32_t((bytes + 2 + kBlockSize - 1) / kBlockSize);
+}
+inline uint32_t DataOffsetOf(uint32_t block)
+{
+    return block * kBlockSize + 2;
 }
 
-bool PlainlyUnformatted(const uint8_t *base)
+// ------------------------------------------------------- runs in flight
+// Two slots of one aligned 64-bit word each, written with one store so that
+// a kill leaves the old or the new record: kDataRun for the data of a handle,
+// kTableRuns for the old and the new run of a table being moved. A word
+// holds two runs (first block and block count, 13 bits each) and a check of
+// 12 bits; 0 is no record, a word that fails the check is ignored.
+
+enum PendingSlot {
+    kDataRun,
+    kTableRuns
+};
+
+struct Run {
+    uint32_t first;
+    uint32_t count;
+};
+
+uint32_t PendingCheck(uint64_t v)
 {
-    return ZeLoad32(base + kHdrHandleCapacity) == 0 && ZeLoad32(base + kHdrFirstFreeBlock) == 0 &&
-        Link(base, 1) == 0;
+    return uint32_t((v * 0x9E3779B97F4A7C15ull) >> 52) | 1;
+}
+
+inline uint64_t *PendingWord(uint8_t *base, PendingSlot slot)
+{
+    return reinterpret_cast<uint64_t *>(base + kHdrPendingRuns + 8 * slot);
+}
+
+void SetPending(uint8_t *base, PendingSlot slot, Run a, Run b = {0, 0})
+{
+    uint64_t v = uint64_t(a.first) | uint64_t(a.count) << 13 | uint64_t(b.first) << 26 |
+        uint64_t(b.count) << 39;
+    __atomic_store_n(
+        PendingWord(base, slot), v | uint64_t(PendingCheck(v)) << 52, __ATOMIC_RELAXED);
+    SegmentStep("pending.set");
+}
+
+// The two runs of a slot; false when it holds none (or fails the check).
+bool ReadPending(uint8_t *base, PendingSlot slot, Run runs[2])
+{
+    uint64_t v = __atomic_load_n(PendingWord(base, slot), __ATOMIC_RELAXED);
+    uint64_t fields = v & ((uint64_t(1) << 52) - 1);
+    if (v == 0 || uint32_t(v >> 52) != PendingCheck(fields))
+        return false;
+    const uint32_t mask = (1u << 13) - 1;
+    runs[0] = {uint32_t(fields) & mask, uint32_t(fields >> 13) & mask};
+    runs[1] = {uint32_t(fields >> 26) & mask, uint32_t(fields >> 39) & mask};
+    return true;
+}
+
+void ClearPending(uint8_t *base, PendingSlot slot)
+{
+    __atomic_store_n(PendingWord(base, slot), uint64_t(0), __ATOMIC_RELAXED);
+    SegmentStep("pending.cleared");
 }
 
 // Walks the data blocks in address order, free areas (from the chain) and
@@ -363,10 +426,25 @@ bool WalkSegment(const uint8_t *base, OnFree onFree, OnUsed onUsed)
     return true;
 }
 
-void *AllocBlocks(uint32_t size, bool *corrupt)
+inline bool Overlap(uint64_t a, uint64_t aLength, uint64_t b, uint64_t bLength)
+{
+    return aLength != 0 && bLength != 0 && a < b + bLength && b < a + aLength;
+}
+
+// Bytes of the segment that a new run must not lie over (the table it
+// replaces, wherever a forged header put it).
+struct Avoid {
+    uint64_t offset;
+    uint64_t length;
+};
+
+// Hands out n blocks, first fit; the run is recorded in `slot` (with
+// `companion`) before the first write, and stays recorded for the caller.
+void *AllocBlocks(
+    uint32_t size, bool *corrupt, PendingSlot slot, Run companion = {0, 0}, Avoid avoid = {0, 0})
 {
     uint8_t *base = gpbSharedMem;
-    uint64_t n = (uint64_t(size) + 2 + kBlockSize - 1) / kBlockSize;
+    uint64_t n = RunBlocks(size);
     if (n > kBlockCount - 1)
         return nullptr;
     bool found = false;
@@ -374,7 +452,8 @@ void *AllocBlocks(uint32_t size, bool *corrupt)
     bool ok = WalkSegment(
         base,
         [&](uint32_t s, uint32_t len, uint32_t link, uint32_t p) {
-            if (len < n)
+            if (len < n ||
+                Overlap(uint64_t(s) * kBlockSize, n * kBlockSize, avoid.offset, avoid.length))
                 return true;
             found = true;
             start = s;
@@ -390,6 +469,9 @@ void *AllocBlocks(uint32_t size, bool *corrupt)
     }
     if (!found)
         return nullptr;
+    SetPending(base, slot, {start, uint32_t(n)}, companion);
+    // Unlinked first: until its first link says n, the run reads as used
+    // runs of one block (the last one up to the next free block).
     uint32_t last = start + uint32_t(n) - 1;
     uint64_t next = uint64_t(last) + (length == n ? lastLink : 1);
     if (next > kBlockCount)
@@ -398,23 +480,33 @@ void *AllocBlocks(uint32_t size, bool *corrupt)
         ZeStore32(base + kHdrFirstFreeBlock, uint32_t(next - 1));
     else
         SetLink(base, prev, uint32_t(next - prev));
-    memset(base + start * kBlockSize, 0, size_t(n) * kBlockSize);
+    SegmentStep("alloc.unlinked");
     SetLink(base, start, uint32_t(n));
-    return base + start * kBlockSize + 2;
+    SegmentStep("alloc.linked");
+    memset(base + DataOffsetOf(start), 0, size_t(n) * kBlockSize - 2);
+    SegmentStep("alloc.zeroed");
+    return base + DataOffsetOf(start);
+}
+
+// The first block of the run whose data is at `address`, or 0.
+uint32_t BlockOfData(const uint8_t *base, const void *address)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(address);
+    uintptr_t b0 = reinterpret_cast<uintptr_t>(base);
+    if (!base || a < b0 + 2 || a >= b0 + kSegmentSize)
+        return 0;
+    uintptr_t off = a - b0 - 2;
+    if (off % kBlockSize != 0)
+        return 0;
+    uint32_t block = uint32_t(off / kBlockSize);
+    return block < kBlockCount ? block : 0;
 }
 
 void FreeBlocks(void *address, bool *corrupt)
 {
     uint8_t *base = gpbSharedMem;
-    uintptr_t a = reinterpret_cast<uintptr_t>(address);
-    uintptr_t b0 = reinterpret_cast<uintptr_t>(base);
-    if (!base || a < b0 + 2 || a >= b0 + kSegmentSize)
-        return;
-    uintptr_t off = a - b0 - 2;
-    if (off % kBlockSize != 0)
-        return;
-    uint32_t block = uint32_t(off / kBlockSize);
-    if (block < 1 || block >= kBlockCount)
+    uint32_t block = BlockOfData(base, address);
+    if (block == 0)
         return;
     bool found = false;
     uint32_t n = 0, pred = 0;
@@ -438,16 +530,107 @@ void FreeBlocks(void *address, bool *corrupt)
     }
     if (!found)
         return; // not the first block of a used run: ignored
+    // The run stays used until the last step links it into the chain: its
+    // tail first, then its first link (making it used runs of one block, the
+    // last one up to the next free block).
     uint32_t last = block + n - 1;
-    memset(base + block * kBlockSize, 0, size_t(n) * kBlockSize);
-    for (uint32_t b = block; b < last; ++b)
+    uint32_t lastLink = succ < kBlockCount ? uint32_t(succ - last) : kBlockCount - last;
+    memset(base + DataOffsetOf(block), 0, size_t(n) * kBlockSize - 2);
+    for (uint32_t b = block + 1; b < last; ++b)
         SetLink(base, b, 1);
-    SetLink(base, last, succ < kBlockCount ? uint32_t(succ - last) : kBlockCount - last);
+    if (last > block)
+        SetLink(base, last, lastLink);
+    SegmentStep("free.tail");
+    SetLink(base, block, last > block ? 1 : lastLink);
+    SegmentStep("free.head");
     if (pred != 0)
         SetLink(base, pred, block - pred);
     else
         ZeStore32(base + kHdrFirstFreeBlock, block - 1);
+    SegmentStep("free.linked");
 }
+
+// True when the header or an entry names the run as its data.
+bool RunNamed(uint8_t *base, const Header &h, uint32_t first)
+{
+    const uint32_t offset = DataOffsetOf(first);
+    if (h.capacity != 0 && h.tableOffset == offset)
+        return true;
+    for (uint32_t i = 0; i < h.highWater; ++i) {
+        const uint8_t *entry = EntryAt(base, h, i);
+        uint32_t type = ZeLoad32(entry);
+        if ((type == kHandleSubsystem || type == kHandleShared) && ZeLoad32(entry + 4) == offset)
+            return true;
+    }
+    return false;
+}
+
+// Frees a run in flight that nothing names, in whatever state its owner
+// left it: still free, used runs of one block, or one used run.
+void SettleRun(uint8_t *base, const Header &h, Run r)
+{
+    if (r.count == 0 || r.first == 0 || r.first + r.count > kBlockCount ||
+        RunNamed(base, h, r.first))
+        return;
+    bool used = false;
+    WalkSegment(
+        base, [&](uint32_t s, uint32_t len, uint32_t, uint32_t) { return s + len <= r.first; },
+        [&](uint32_t s, uint32_t, uint32_t, uint64_t nextFree) {
+            if (s < r.first)
+                return true;
+            used = s == r.first && r.first + r.count <= nextFree;
+            return false;
+        });
+    if (!used)
+        return;
+    SetLink(base, r.first, r.count);
+    bool corrupt = false;
+    FreeBlocks(base + DataOffsetOf(r.first), &corrupt);
+}
+
+// Completes what a holder killed inside the lock left in flight. The runs
+// in address order: a run cut short may hide the runs after it, up to the
+// next free block, until it is settled.
+void SettlePending(uint8_t *base)
+{
+    Run runs[4];
+    int n = 0;
+    bool any = false;
+    for (PendingSlot slot : {kDataRun, kTableRuns}) {
+        if (__atomic_load_n(PendingWord(base, slot), __ATOMIC_RELAXED) == 0)
+            continue;
+        any = true;
+        if (ReadPending(base, slot, runs + n))
+            n += 2;
+    }
+    if (!any)
+        return;
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && runs[j].first < runs[j - 1].first; --j)
+            std::swap(runs[j], runs[j - 1]);
+    for (int i = 0; i < n; ++i) {
+        Header h;
+        if (ReadHeader(base, h))
+            SettleRun(base, h, runs[i]);
+    }
+    ClearPending(base, kDataRun);
+    ClearPending(base, kTableRuns);
+}
+
+void Format(uint8_t *base)
+{
+    memset(base, 0, kSegmentSize);
+    for (uint32_t b = 1; b < kBlockCount; ++b)
+        SetLink(base, b, 1);
+}
+
+bool PlainlyUnformatted(const uint8_t *base)
+{
+    return ZeLoad32(base + kHdrHandleCapacity) == 0 && ZeLoad32(base + kHdrFirstFreeBlock) == 0 &&
+        Link(base, 1) == 0;
+}
+
+void DetachOwners();
 
 // Detaches; true when this removed the segment (no process attached).
 bool Detach()
@@ -459,6 +642,7 @@ bool Detach()
     __atomic_store_n(&gpbSharedMem, nullptr, __ATOMIC_RELEASE);
     StoreInt(&gSharedMemID, -1);
     shmdt(base);
+    DetachOwners();
     struct shmid_ds ds;
     if (shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_nattch == 0) {
         shmctl(id, IPC_RMID, nullptr);
@@ -482,6 +666,118 @@ struct Owned {
     uint32_t dataOffset;
 };
 Owned gOwned[kMaxHandles];
+
+// ---------------------------------------------------------- owner records
+// Which process made each entry, so that the entries of processes that were
+// killed can be reclaimed. A companion segment of this implementation (key
+// 'O') keeps them, leaving the shared segment's layout as every build reads
+// it. One record of 24 bytes an entry index, the same in 32- and 64-bit
+// builds: u32 pid (0: no record), u32 type, u32 dataOffset, u32 pid
+// namespace, u64 start time (clock ticks after boot). Entries without a
+// record are never reclaimed.
+constexpr uint32_t kOwnerRecordSize = 24;
+constexpr size_t kOwnerTableSize = size_t(kMaxHandles) * kOwnerRecordSize;
+uint8_t *gpOwners = nullptr;
+int gOwnersID = -1;
+
+// The start time of a process, from /proc; false when it has no entry there.
+bool StartTimeOf(pid_t pid, uint64_t *start)
+{
+    char path[32], text[1024];
+    snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    // The name in parentheses may hold anything; the start time is the 22nd
+    // field, the 20th after the name.
+    const char *p = strrchr(text, ')');
+    for (int field = 2; p && field < 22; ++field)
+        p = strchr(p + 1, ' ');
+    *start = p ? strtoull(p + 1, nullptr, 10) : 0;
+    return p != nullptr;
+}
+
+struct Identity {
+    pid_t pid;
+    uint32_t pidNamespace;
+    uint64_t start;
+};
+
+// This process as its records name it (read again after a fork).
+const Identity &Self()
+{
+    static Identity self = {0, 0, 0};
+    if (self.pid != SelfPid()) {
+        self.pid = SelfPid();
+        struct stat st;
+        self.pidNamespace = stat("/proc/self/ns/pid", &st) == 0 ? uint32_t(st.st_ino) : 0;
+        if (!StartTimeOf(self.pid, &self.start))
+            self.start = 0;
+    }
+    return self;
+}
+
+void RecordOwner(uint32_t index, uint32_t type, uint32_t dataOffset)
+{
+    if (!gpOwners)
+        return;
+    const Identity &self = Self();
+    uint8_t *r = gpOwners + size_t(index) * kOwnerRecordSize;
+    // The pid last: a record cut short is no record.
+    ZeStore32(r, 0);
+    ZeStore32(r + 4, type);
+    ZeStore32(r + 8, dataOffset);
+    ZeStore32(r + 12, self.pidNamespace);
+    ZeStore64(r + 16, self.start);
+    ZeStore32(r, uint32_t(self.pid));
+}
+
+void ForgetOwner(uint32_t index)
+{
+    if (gpOwners)
+        ZeStore32(gpOwners + size_t(index) * kOwnerRecordSize, 0);
+}
+
+void AttachOwners(bool formatted)
+{
+    if (!gpOwners) {
+        int id = shmget(GetIpcKey('O'), kOwnerTableSize, IPC_CREAT | kShmMode);
+        void *p = id < 0 ? reinterpret_cast<void *>(-1) : shmat(id, nullptr, 0);
+        if (p == reinterpret_cast<void *>(-1))
+            return; // no records: nothing is reclaimed
+        gpOwners = static_cast<uint8_t *>(p);
+        gOwnersID = id;
+    }
+    if (formatted)
+        memset(gpOwners, 0, kOwnerTableSize);
+}
+
+void DetachOwners()
+{
+    if (!gpOwners)
+        return;
+    shmdt(gpOwners);
+    gpOwners = nullptr;
+    struct shmid_ds ds;
+    if (shmctl(gOwnersID, IPC_STAT, &ds) == 0 && ds.shm_nattch == 0)
+        shmctl(gOwnersID, IPC_RMID, nullptr);
+    gOwnersID = -1;
+}
+
+// True when the process of a record no longer runs: no such process, or
+// its id taken by a process that started at another time.
+bool OwnerGone(pid_t pid, uint64_t start)
+{
+    uint64_t now = 0;
+    if (StartTimeOf(pid, &now))
+        return now != start;
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
 
 // ---------------------------------------------------------- remote slots
 
@@ -657,6 +953,9 @@ bool EnterSharedMemAccessGlobal()
         return false;
     }
     h.depth = 1;
+    // What a holder killed inside the lock left half done.
+    if (uint8_t *base = Base())
+        SettlePending(base);
     return true;
 }
 
@@ -699,10 +998,14 @@ bool AttachSharedMem()
     }
     uint8_t *base = static_cast<uint8_t *>(p);
     bool sole = shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_nattch == 1;
-    if (sole || PlainlyUnformatted(base))
+    const bool format = sole || PlainlyUnformatted(base);
+    if (format)
         Format(base);
+    AttachOwners(format);
     StoreInt(&gSharedMemID, id);
     __atomic_store_n(&gpbSharedMem, base, __ATOMIC_RELEASE);
+    if (!format && SegmentLockHeldByThisThread())
+        SettlePending(base);
     return true;
 }
 
@@ -718,7 +1021,9 @@ void *AllocSharedBlocks(uint32_t size)
         return nullptr;
     }
     bool corrupt = false;
-    void *p = AllocBlocks(size, &corrupt);
+    void *p = AllocBlocks(size, &corrupt, kDataRun);
+    if (p)
+        ClearPending(gpbSharedMem, kDataRun); // the caller's run from here on
     if (!p) {
         StoreLastError(ZEB_ERR_NO_MEMORY);
         if (corrupt)
@@ -731,8 +1036,13 @@ void FreeSharedBlocks(void *address)
 {
     if (!Base() && !AttachSharedMem())
         return;
+    uint8_t *base = gpbSharedMem;
     bool corrupt = false;
-    FreeBlocks(address, &corrupt);
+    if (uint32_t block = BlockOfData(base, address)) {
+        SetPending(base, kDataRun, {block, Link(base, block)});
+        FreeBlocks(address, &corrupt);
+        ClearPending(base, kDataRun);
+    }
     if (corrupt)
         SetCallError(ZEB_ERR_NO_MEMORY);
 }
@@ -815,45 +1125,38 @@ uintptr_t GetRemoteSystem(const uint32_t *index)
     uint32_t i = *index;
     if (i > 0xFFFE)
         return i;
-    pthread_mutex_lock(&gRmtMutex);
+    MutexScope guard(gRmtMutex);
     RemoteSystemSlot *t = RemoteTable();
-    uintptr_t v = t ? t[i].value : 0;
-    pthread_mutex_unlock(&gRmtMutex);
-    return v;
+    return t ? t[i].value : 0;
 }
 
 void *LookUpRemoteSystem(uint32_t index)
 {
     if (index == 0 || index > 0xFFFE)
         return nullptr;
-    pthread_mutex_lock(&gRmtMutex);
+    MutexScope guard(gRmtMutex);
     RemoteSystemSlot *t = RemoteTable();
-    void *v = t && t[index].inUse == index ? reinterpret_cast<void *>(t[index].value) : nullptr;
-    pthread_mutex_unlock(&gRmtMutex);
-    return v;
+    return t && t[index].inUse == index ? reinterpret_cast<void *>(t[index].value) : nullptr;
 }
 
 uint32_t AddRemoteSystem(uintptr_t value)
 {
-    uint32_t found = 0;
-    pthread_mutex_lock(&gRmtMutex);
+    MutexScope guard(gRmtMutex);
     if (RemoteSystemSlot *t = RemoteTable()) {
         for (uint32_t i = 1; i < kRemoteSlots; ++i) {
             if (t[i].inUse == 0) {
                 t[i].inUse = i;
                 t[i].value = value;
-                found = i;
-                break;
+                return i;
             }
         }
     }
-    pthread_mutex_unlock(&gRmtMutex);
-    return found;
+    return 0;
 }
 
 void RemoveRemoteSystem(uintptr_t value)
 {
-    pthread_mutex_lock(&gRmtMutex);
+    MutexScope guard(gRmtMutex);
     if (RemoteSystemSlot *t = RemoteTable()) {
         for (uint32_t i = 1; i < kRemoteSlots; ++i) {
             if (t[i].value == value) {
@@ -863,18 +1166,216 @@ void RemoveRemoteSystem(uintptr_t value)
             }
         }
     }
-    pthread_mutex_unlock(&gRmtMutex);
 }
 
 void FreeRemoteSystems()
 {
-    pthread_mutex_lock(&gRmtMutex);
+    MutexScope guard(gRmtMutex);
     free(gpRmtSys);
     gpRmtSys = nullptr;
-    pthread_mutex_unlock(&gRmtMutex);
 }
 
 // ---------------------------------------------------------- handle table
+
+namespace {
+
+// The run of the table that the header names, and its blocks.
+Run TableRun(const uint8_t *base, const Header &h)
+{
+    if (h.capacity == 0)
+        return {0, 0};
+    return {BlockOfData(base, base + h.tableOffset),
+        RunBlocks(uint64_t(h.capacity) * kHandleEntrySize)};
+}
+
+// The bytes of the table that the header names.
+Avoid TableBytes(const Header &h)
+{
+    return {h.tableOffset, uint64_t(h.capacity) * kHandleEntrySize};
+}
+
+// Frees the old run of a table just moved (the new one never lies over it).
+void FreeOldTable(uint8_t *base, const Header &old, bool *corrupt)
+{
+    if (old.capacity != 0)
+        FreeBlocks(base + old.tableOffset, corrupt);
+    ClearPending(base, kTableRuns);
+}
+
+// Releases entry `index` and its data: the entry first, then the data, so
+// that no entry ever names a free run. A data run already in flight (that of
+// a handle being made while the table is reclaimed) stays recorded.
+void FreeEntry(
+    uint8_t *base, const Header &h, uint32_t index, uint32_t type, uint32_t offset, bool *corrupt)
+{
+    uint8_t *entry = EntryAt(base, h, index);
+    uint32_t block = 0;
+    if ((type == kHandleSubsystem || type == kHandleShared) && offset < kSegmentSize)
+        block = BlockOfData(base, base + offset);
+    Run kept[2] = {{0, 0}, {0, 0}};
+    const bool keep = ReadPending(base, kDataRun, kept);
+    if (block != 0)
+        SetPending(base, kDataRun, {block, Link(base, block)}, kept[0]);
+    ZeStore32(entry, kHandleFree);
+    SegmentStep("entry.freed");
+    ForgetOwner(index);
+    if (block != 0) {
+        FreeBlocks(base + offset, corrupt);
+        if (keep)
+            SetPending(base, kDataRun, kept[0]);
+        else
+            ClearPending(base, kDataRun);
+    }
+}
+
+// Lowers the high water mark over the free entries at the top, then gives
+// the table back what it no longer needs.
+void TrimAndShrink(uint8_t *base, bool *corrupt)
+{
+    Header h;
+    if (!ReadHeader(base, h))
+        return;
+    uint32_t top = h.highWater;
+    while (top > 0 && ZeLoad32(EntryAt(base, h, top - 1)) == kHandleFree)
+        --top;
+    if (top != h.highWater) {
+        ZeStore32(base + kHdrHandleHighWater, top);
+        h.highWater = top;
+    }
+    if (h.capacity < h.highWater + 32)
+        return;
+    uint32_t c = (h.highWater + 15) & ~15u;
+    if (c == 0) {
+        SetPending(base, kTableRuns, TableRun(base, h));
+        ZeStore32(base + kHdrHandleCapacity, 0); // the offset stays stale
+        SegmentStep("shrink.emptied");
+        FreeBlocks(EntryAt(base, h, 0), corrupt);
+        ClearPending(base, kTableRuns);
+        return;
+    }
+    auto *run = static_cast<uint8_t *>(
+        AllocBlocks(c * kHandleEntrySize, corrupt, kTableRuns, TableRun(base, h), TableBytes(h)));
+    if (!run)
+        return; // the table stays as it is
+    memmove(run, EntryAt(base, h, 0), c * kHandleEntrySize);
+    SegmentStep("shrink.copied");
+    // The capacity first: the old run has room for the smaller one.
+    ZeStore32(base + kHdrHandleCapacity, c);
+    SegmentStep("shrink.capacity");
+    ZeStore32(base + kHdrHandleTableOffset, uint32_t(run - base));
+    SegmentStep("shrink.moved");
+    FreeOldTable(base, h, corrupt);
+}
+
+// The last reclaim by this process; guarded by the segment lock.
+struct timespec gLastReclaim = {0, 0};
+
+// At most once a second, when the table is about to grow.
+bool ReclaimDue()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    if (gLastReclaim.tv_sec != 0 && now.tv_sec - gLastReclaim.tv_sec < 1)
+        return false;
+    gLastReclaim = now;
+    return true;
+}
+
+// Frees the entries whose owner no longer runs, as any free does, under the
+// segment lock; how many.
+uint32_t ReclaimDeadOwners(uint8_t *base, bool *corrupt)
+{
+    Header h;
+    if (!gpOwners || !ReadHeader(base, h))
+        return 0;
+    const Identity self = Self();
+    struct Verdict {
+        pid_t pid;
+        uint64_t start;
+        bool gone;
+    };
+    std::vector<Verdict> seen;
+    uint32_t freed = 0;
+    for (uint32_t i = 0; i < h.highWater; ++i) {
+        const uint8_t *r = gpOwners + size_t(i) * kOwnerRecordSize;
+        const pid_t pid = pid_t(ZeLoad32(r));
+        const uint32_t type = ZeLoad32(r + 4), offset = ZeLoad32(r + 8);
+        const uint64_t start = ZeLoad64(r + 16);
+        // Another pid namespace numbers its processes otherwise: left alone.
+        if (pid <= 0 || ZeLoad32(r + 12) != self.pidNamespace || type == kHandleFree)
+            continue;
+        const uint8_t *entry = EntryAt(base, h, i);
+        if (ZeLoad32(entry) != type || ZeLoad32(entry + 4) != offset)
+            continue; // the record is not of this entry's handle
+        if (pid == self.pid && start == self.start)
+            continue;
+        bool gone = false;
+        auto known = std::find_if(seen.begin(), seen.end(),
+            [&](const Verdict &v) { return v.pid == pid && v.start == start; });
+        if (known != seen.end()) {
+            gone = known->gone;
+        } else {
+            gone = pid == self.pid || OwnerGone(pid, start);
+            seen.push_back({pid, start, gone});
+        }
+        if (!gone)
+            continue;
+        FreeEntry(base, h, i, type, offset, corrupt);
+        ++freed;
+    }
+    if (freed != 0)
+        TrimAndShrink(base, corrupt);
+    return freed;
+}
+
+// Chooses the entry of a new handle and raises the high water mark over it,
+// growing the table when it is full; -1 when there is none. Never an index
+// that this process still holds by its own record, whatever the shared
+// entry says. `h` follows the header.
+int64_t TakeEntry(uint8_t *base, Header &h, bool *corrupt, bool reclaimed = false)
+{
+    // An entry above the mark that this process holds is passed over: the
+    // mark rises past it, leaving it free.
+    while (h.highWater < h.capacity) {
+        ZeStore32(base + kHdrHandleHighWater, h.highWater + 1);
+        if (!HandleOwnedByThisProcess(h.highWater + kHandleBase))
+            return h.highWater++;
+        ZeStore32(base + h.tableOffset + h.highWater * kHandleEntrySize, kHandleFree);
+        ++h.highWater;
+    }
+    for (uint32_t i = 0; i < h.highWater; ++i)
+        if (ZeLoad32(EntryAt(base, h, i)) == kHandleFree &&
+            !HandleOwnedByThisProcess(i + kHandleBase))
+            return i;
+    if (!reclaimed && (h.capacity >= kMaxHandles || ReclaimDue()) &&
+        ReclaimDeadOwners(base, corrupt) != 0 && ReadHeader(base, h))
+        return TakeEntry(base, h, corrupt, true);
+    if (h.highWater != h.capacity || h.capacity >= kMaxHandles)
+        return -1;
+    uint32_t grown = h.capacity + 16 > kMaxHandles ? kMaxHandles : h.capacity + 16;
+    auto *run = static_cast<uint8_t *>(AllocBlocks(
+        grown * kHandleEntrySize, corrupt, kTableRuns, TableRun(base, h), TableBytes(h)));
+    if (!run)
+        return -1;
+    // The new run comes first, so the old entries survive a failure; the
+    // offset before the capacity, since the new run has room for the old.
+    if (h.capacity > 0)
+        memmove(run, EntryAt(base, h, 0), h.capacity * kHandleEntrySize);
+    SegmentStep("grow.copied");
+    const Header old = h;
+    h.tableOffset = uint32_t(run - base);
+    ZeStore32(base + kHdrHandleTableOffset, h.tableOffset);
+    SegmentStep("grow.moved");
+    h.capacity = grown;
+    ZeStore32(base + kHdrHandleCapacity, h.capacity);
+    SegmentStep("grow.capacity");
+    ZeStore32(base + kHdrHandleHighWater, h.highWater + 1);
+    SegmentStep("grow.raised");
+    FreeOldTable(base, old, corrupt);
+    return h.highWater++;
+}
+
+} // namespace
 
 void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle)
 {
@@ -892,47 +1393,22 @@ void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle)
     bool corrupt = false;
     void *data = nullptr;
     if (size != 0) {
-        data = type == kHandleMemory ? calloc(1, size) : AllocBlocks(size, &corrupt);
+        data = type == kHandleMemory ? calloc(1, size) : AllocBlocks(size, &corrupt, kDataRun);
         if (!data) {
             SetCallError(corrupt ? ZEB_ERR_NO_MEMORY : ZEB_ERR_NO_MORE_HANDLES);
             return nullptr;
         }
     }
-    int64_t index = -1;
-    if (h.highWater < h.capacity) {
-        index = h.highWater;
-        ZeStore32(base + kHdrHandleHighWater, h.highWater + 1);
-    } else {
-        for (uint32_t i = 0; i < h.capacity; ++i) {
-            if (ZeLoad32(EntryAt(base, h, i)) == kHandleFree) {
-                index = i;
-                break;
-            }
-        }
-    }
-    if (index < 0 && h.capacity < kMaxHandles) {
-        uint32_t grown = h.capacity + 16 > kMaxHandles ? kMaxHandles : h.capacity + 16;
-        auto *run = static_cast<uint8_t *>(AllocBlocks(grown * kHandleEntrySize, &corrupt));
-        if (run) {
-            // The new run comes first, so the old entries survive a failure.
-            if (h.capacity > 0) {
-                memcpy(run, EntryAt(base, h, 0), h.capacity * kHandleEntrySize);
-                FreeBlocks(EntryAt(base, h, 0), &corrupt);
-            }
-            index = h.capacity;
-            h.tableOffset = uint32_t(run - base);
-            h.capacity = grown;
-            ZeStore32(base + kHdrHandleTableOffset, h.tableOffset);
-            ZeStore32(base + kHdrHandleCapacity, h.capacity);
-            ZeStore32(base + kHdrHandleHighWater, h.highWater + 1);
-        }
-    }
+    const bool inSegment = data && type != kHandleMemory;
+    int64_t index = TakeEntry(base, h, &corrupt);
     if (index < 0) {
         SetCallError(corrupt ? ZEB_ERR_NO_MEMORY : ZEB_ERR_NO_MORE_HANDLES);
-        if (type == kHandleMemory)
-            free(data);
-        else if (data)
+        if (inSegment) {
             FreeBlocks(data, &corrupt);
+            ClearPending(base, kDataRun);
+        } else {
+            free(data);
+        }
         return nullptr;
     }
     uint32_t i = uint32_t(index);
@@ -941,11 +1417,16 @@ void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle)
     if (data)
         dataOffset =
             uint32_t(reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(base));
-    ZeStore32(entry, type);
-    // A reused entry must not keep the offset of its previous data.
+    RecordOwner(i, type, dataOffset);
+    // The offset before the type: a reused entry must not show the offset
+    // of its previous data, nor an entry name a run it does not own yet.
     ZeStore32(entry + 4, dataOffset);
-    // A block still listed here lost its entry to someone else's write (or
-    // belongs to the parent of this forked process): its handle is dead.
+    ZeStore32(entry, type);
+    SegmentStep("entry.typed");
+    if (inSegment)
+        ClearPending(base, kDataRun);
+    // A block still listed here belongs to the parent of this forked
+    // process: the child's handle of that index is dead.
     free(gMemBlocks[i].exchange(
         type == kHandleMemory ? static_cast<uint8_t *>(data) : nullptr, std::memory_order_acq_rel));
     gOwnerPid[i].store(SelfPid(), std::memory_order_relaxed);
@@ -955,25 +1436,42 @@ void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle)
     return data ? data : entry;
 }
 
+namespace {
+
+// The type and the offset of a handle's entry, each read once (another
+// process may change the entry meanwhile); the caller holds the segment
+// lock. 0, or the call error: 1 no entry in use, 12 a corrupt header.
+uint32_t ReadEntry(uint32_t handle, uint32_t *type, uint32_t *offset)
+{
+    uint8_t *base = gpbSharedMem;
+    Header h;
+    if (!base || !ReadHeader(base, h))
+        return ZEB_ERR_NO_MEMORY;
+    uint32_t index = handle - kHandleBase;
+    if (index >= h.highWater)
+        return ZEB_ERR_INVALID_HANDLE;
+    const uint8_t *entry = EntryAt(base, h, index);
+    *type = ZeLoad32(entry);
+    *offset = ZeLoad32(entry + 4);
+    return *type == kHandleFree ? ZEB_ERR_INVALID_HANDLE : 0;
+}
+
+} // namespace
+
 void *GetHandleData(uint32_t handle)
 {
     SegmentLockScope lock;
     if (!lock.held() || !AttachSharedMem())
         return nullptr;
-    uint8_t *base = gpbSharedMem;
-    Header h;
-    if (!ReadHeaderChecked(base, h))
+    uint32_t type = 0, offset = 0;
+    if (uint32_t e = ReadEntry(handle, &type, &offset)) {
+        if (e == ZEB_ERR_NO_MEMORY)
+            SetCallError(ZEB_ERR_NO_MEMORY);
         return nullptr;
-    uint32_t index = handle - kHandleBase;
-    if (index >= h.highWater)
-        return nullptr;
-    uint8_t *entry = EntryAt(base, h, index);
-    uint32_t type = ZeLoad32(entry);
-    if (type == kHandleFree)
-        return nullptr;
+    }
     if (type == kHandleMemory)
         return MemBlockOf(handle);
-    uint32_t offset = ZeLoad32(entry + 4);
+    uint8_t *base = gpbSharedMem;
     uint32_t need = type == kHandleSubsystem ? uint32_t(sizeof(SubSystemRecord)) : 1;
     if ((type == kHandleSubsystem && offset < kBlockSize) ||
         uint64_t(offset) + need > kSegmentSize) {
@@ -981,6 +1479,24 @@ void *GetHandleData(uint32_t handle)
         return nullptr;
     }
     return base + offset;
+}
+
+uint32_t ReadSubsystemRecord(uint32_t handle, SubSystemRecord *copy, const SubSystemRecord **key)
+{
+    SegmentLockScope lock;
+    if (!lock.held() || !AttachSharedMem())
+        return ZEB_ERR_INVALID_HANDLE;
+    uint32_t type = 0, offset = 0;
+    if (uint32_t e = ReadEntry(handle, &type, &offset))
+        return e;
+    if (type != kHandleSubsystem)
+        return ZEB_ERR_INVALID_HANDLE;
+    uint8_t *base = gpbSharedMem;
+    if (offset < kBlockSize || uint64_t(offset) + sizeof(SubSystemRecord) > kSegmentSize)
+        return ZEB_ERR_NO_MEMORY;
+    memcpy(copy, base + offset, sizeof *copy);
+    *key = reinterpret_cast<const SubSystemRecord *>(base + offset);
+    return 0;
 }
 
 uint32_t GetHandleType(uint32_t handle)
@@ -1043,46 +1559,26 @@ void FreeHandle(uint32_t handle)
     if (!ReadHeaderChecked(base, h))
         return;
     uint32_t index = handle - kHandleBase;
+    if (index >= kMaxHandles)
+        return;
+    // The caller is done with the handle, whatever its entry says now.
+    gOwned[index] = {0, 0};
     if (index >= h.highWater)
         return;
-    uint8_t *entry = EntryAt(base, h, index);
-    uint32_t type = ZeLoad32(entry);
+    const uint8_t *entry = EntryAt(base, h, index);
+    const uint32_t type = ZeLoad32(entry);
+    const uint32_t offset = ZeLoad32(entry + 4);
     if (type == kHandleFree)
         return;
-    bool corrupt = false;
     if (type == kHandleMemory) {
         // Another process's block is not ours to free, nor its entry.
         if (!MemBlockOf(handle))
             return;
         free(gMemBlocks[index].exchange(nullptr, std::memory_order_acq_rel));
-    } else if (type == kHandleSubsystem || type == kHandleShared) {
-        uint32_t offset = ZeLoad32(entry + 4);
-        if (offset != 0)
-            FreeBlocks(base + (offset < kSegmentSize ? offset : 0), &corrupt);
     }
-    ZeStore32(entry, kHandleFree);
-    gOwned[index] = {0, 0};
-
-    if (index == h.highWater - 1) {
-        uint32_t top = index;
-        while (top > 0 && ZeLoad32(EntryAt(base, h, top - 1)) == kHandleFree)
-            --top;
-        h.highWater = top;
-        ZeStore32(base + kHdrHandleHighWater, top);
-    }
-    if (h.capacity >= h.highWater + 32) {
-        uint32_t c = (h.highWater + 15) & ~15u;
-        if (c == 0) {
-            FreeBlocks(EntryAt(base, h, 0), &corrupt);
-            ZeStore32(base + kHdrHandleCapacity, 0); // the offset stays stale
-        } else if (auto *run =
-                       static_cast<uint8_t *>(AllocBlocks(c * kHandleEntrySize, &corrupt))) {
-            memcpy(run, EntryAt(base, h, 0), c * kHandleEntrySize);
-            FreeBlocks(EntryAt(base, h, 0), &corrupt);
-            ZeStore32(base + kHdrHandleTableOffset, uint32_t(run - base));
-            ZeStore32(base + kHdrHandleCapacity, c);
-        }
-    }
+    bool corrupt = false;
+    FreeEntry(base, h, index, type, offset, &corrupt);
+    TrimAndShrink(base, &corrupt);
     if (corrupt)
         SetCallError(ZEB_ERR_NO_MEMORY);
 }

@@ -29,6 +29,9 @@ constexpr uint32_t kHdrHandleCapacity = 0;
 constexpr uint32_t kHdrHandleHighWater = 4;
 constexpr uint32_t kHdrHandleTableOffset = 8;
 constexpr uint32_t kHdrFirstFreeBlock = 12;
+// Bytes 16-31, zero in a formatted segment: the runs a holder of the segment
+// lock has in flight (hostshare.cpp), for the next holder to settle.
+constexpr uint32_t kHdrPendingRuns = 16;
 
 // Handle entry types.
 constexpr uint32_t kHandleFree = 0;
@@ -69,6 +72,15 @@ void IncHandleHighWater();
 uint8_t *GetHandleTable(); // null when not attached or out of bounds
 uint8_t *GetFirstFreeBlockAddress();
 
+// Test seam of the white-box tests: called at each step of a change to the
+// segment, so that a test can end the process there. Null otherwise.
+extern void (*gSegmentStepHook)(const char *step);
+inline void SegmentStep(const char *step)
+{
+    if (gSegmentStepHook)
+        gSegmentStepHook(step);
+}
+
 // Unaligned-safe access to shared bytes, by the tree's one helper.
 inline uint32_t ZeLoad32(const void *p)
 {
@@ -77,6 +89,15 @@ inline uint32_t ZeLoad32(const void *p)
 inline void ZeStore32(void *p, uint32_t v)
 {
     le::Store32(p, v);
+}
+inline uint64_t ZeLoad64(const void *p)
+{
+    return le::Load32(p) | uint64_t(le::Load32(p, 4)) << 32;
+}
+inline void ZeStore64(void *p, uint64_t v)
+{
+    le::Store32(p, uint32_t(v));
+    le::Store32(static_cast<uint8_t *>(p) + 4, uint32_t(v >> 32));
 }
 inline uint16_t ZeLoad16(const void *p)
 {
@@ -128,12 +149,20 @@ void LeaveSharedMemAccessGlobal();
 bool SegmentLockHeldByThisThread();
 
 // Scoped forms.
-class ApiMutexScope {
+class MutexScope {
 public:
-    ApiMutexScope() { pthread_mutex_lock(&api_mutex); }
-    ~ApiMutexScope() { pthread_mutex_unlock(&api_mutex); }
-    ApiMutexScope(const ApiMutexScope &) = delete;
-    ApiMutexScope &operator=(const ApiMutexScope &) = delete;
+    explicit MutexScope(pthread_mutex_t &mutex) : mutex_(mutex) { pthread_mutex_lock(&mutex_); }
+    ~MutexScope() { pthread_mutex_unlock(&mutex_); }
+    MutexScope(const MutexScope &) = delete;
+    MutexScope &operator=(const MutexScope &) = delete;
+
+private:
+    pthread_mutex_t &mutex_;
+};
+
+class ApiMutexScope : public MutexScope {
+public:
+    ApiMutexScope() : MutexScope(api_mutex) {}
 };
 
 class ApiLockScope {
@@ -257,7 +286,11 @@ static_assert(offsetof(SubSystemRecord, remoteSlot) == 40, "layout");
 // the segment); the handle goes to *handle (0 on failure, call error 2, or
 // 12 for a corrupt segment). Size 0: the entry's address, dataOffset 0.
 void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle);
-void *GetHandleData(uint32_t handle);    // null when not valid
+void *GetHandleData(uint32_t handle); // null when not valid
+// A copy of a subsystem handle's record, read once under the segment lock,
+// and its address in the segment (which names the subsystem); 0, or the
+// call error (1 no subsystem handle, 12 an entry outside the segment).
+uint32_t ReadSubsystemRecord(uint32_t handle, SubSystemRecord *copy, const SubSystemRecord **key);
 uint32_t GetHandleType(uint32_t handle); // 0 when not valid or not attached; no lock
 uint32_t GetHandleDataOffset(uint32_t handle);
 void SetHandleDataOffset(uint32_t handle, uint32_t offset);
@@ -297,7 +330,13 @@ struct CallContext {
     AsyncAction *pendingAction = nullptr;
     bool isAsynchronous = false;
     uint32_t handle = 0; // what the network side receives
+    // The call's subsystem record: a copy, so that what another process
+    // writes into the segment meanwhile is never read half.
     const SubSystemRecord *record = nullptr;
+    SubSystemRecord recordCopy = {};
+    // The record's address in the segment (or gsysZedLocal): the subsystem's
+    // identity, for its asynchronous actions.
+    const SubSystemRecord *recordKey = nullptr;
     uint8_t level = 0;
     void *remoteSystem = nullptr;
     // The network side accepted the call asynchronously: it ends with its

@@ -424,7 +424,7 @@ bool ControlSystem(uint32_t flags, void *data, uint32_t length, uint32_t capacit
                 SetCallError(ZEB_ERR_INVALID_PARAM);
                 return false;
             }
-            FreeSystemActions(gctxCall.record);
+            FreeSystemActions(gctxCall.recordKey);
             return true;
         }
         AsyncAction *action = LookUpAction(int32_t(length));

@@ -1,4 +1,19 @@
-/* libze core: handles, last error, asynchronous results, memory handles. */
+/* libze core: handles, last error, asynchronous results, memory handles.
+ *
+ * How every exported function fails: it returns 0 (false, a null pointer),
+ * or, when the caller's area is too small, the size needed with error 5
+ * (ZEB_ERR_AREA_TOO_SMALL); ZebGetLastError then gives the reason. A call
+ * that succeeds with the result 0 sets the last error to 0; one that
+ * succeeds with another result leaves it as it was.
+ *
+ * Errors that any call on a handle can give, besides those listed at its
+ * declaration: 1 the handle names no subsystem, or an address argument from
+ * 1 to 65535 is no memory handle of this process; 11 flag 0x10000; 14 a
+ * level above 1; 66 no memory for an asynchronous action; 12 no lock could
+ * be had or the shared segment is corrupt. A call that goes to a key server
+ * may give the network side's errors as well (96 network not available, 105
+ * server not found, ...).
+ */
 #ifndef ZE_CORE_H
 #define ZE_CORE_H
 
@@ -59,12 +74,19 @@ typedef int32_t ZebBool;
 #define ZEB_ERR_NET_RECEIVE 98u     /* a network answer could not be received */
 #define ZEB_ERR_SERVER_UNKNOWN 105u /* no such server in the network */
 
-/* Last error of this process (one value for all its threads). */
+/* Last error of this process. It is one value for all threads of the
+ * process: with several threads calling at once, a failed call's error may
+ * already have been replaced (by 0 from another thread's success, say) when
+ * that thread asks for it. Callers that need the error of their own call
+ * keep the library's calls to one thread at a time. Never fails. */
 ZE_API uint32_t ZebGetLastError(void);
+/* Sets the last error to `code`; returns 0. Only 12 when no lock could be had. */
 ZE_API uint32_t ZebSetLastError(uint32_t code);
 
 /* Result of an asynchronous call: true once, with the result stored at
- * `result` (may be null, or a memory handle). */
+ * `result` (may be null, or a memory handle). Errors: 65 no such action (or
+ * asked again), 64 not completed yet, 1 `result` no memory handle; the
+ * action's own error, when it failed, becomes the last error. */
 ZE_API ZebBool ZebIsComplete(int32_t actionId, uint32_t *result);
 
 /* Completion notification is not offered: each sets error 9 and returns 0. */
@@ -74,9 +96,16 @@ ZE_API uint32_t ZebSetCompletionFunction(uint32_t handle, void (*function)(int32
 ZE_API void *ZebGetCompletionFunction(uint32_t handle);
 
 /* Memory handles: blocks of up to 65500 bytes, usable wherever a facade
- * function takes an address; valid only in the process that made them. */
+ * function takes an address; valid only in the process that made them.
+ * These four set the last error themselves. */
+/* The new handle, or 0: 4 a length above 65500, 2 the handle table full or
+ * no memory, 12 no lock or a corrupt segment. */
 ZE_API uint32_t ZebAllocMem(uint32_t reserved, uint32_t length);
+/* False: 1 not a memory handle of this process, 12 no lock. */
 ZE_API ZebBool ZebFreeMem(uint32_t handle);
+/* The bytes copied (at most the block's and the other side's capacity), or
+ * 0: 1 a handle that is no memory handle of this process, 4 a null address
+ * with a length, 12 no lock. A successful call sets the last error to 0. */
 ZE_API uint32_t ZebWriteMem(uint32_t handle, const void *source, uint32_t length);
 ZE_API uint32_t ZebReadMem(uint32_t handle, void *destination, uint32_t length);
 

@@ -9,6 +9,12 @@
 
 namespace {
 
+// A symbol of this library alone: the exported provider may resolve to
+// another object that exports the same name and was loaded first.
+void ThisLibrary()
+{
+}
+
 class VrnModule : public vrn::Module {
 public:
     VrnModule() : vrn::Module("VRN", "vrnmodule") {}
@@ -19,8 +25,7 @@ public:
     {
         vrn::FileString name(vrn::Module::GetModuleName());
         Dl_info info;
-        if (dladdr(reinterpret_cast<void *>(&VrnLoadStringFromResource), &info) == 0 ||
-            info.dli_fname == nullptr)
+        if (dladdr(reinterpret_cast<void *>(&ThisLibrary), &info) == 0 || info.dli_fname == nullptr)
             return name;
         vrn::FileString library(info.dli_fname);
         const auto sep = library.find_last_of('/');

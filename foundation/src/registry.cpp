@@ -13,12 +13,23 @@ MessageRecord::MessageRecord(int n, const char *t) : number(n), text(t ? t : "")
 {
 }
 
+namespace {
+// Constant-initialised, so that catalogue blocks of any object file can
+// register before main; freed only by ReleaseMessageRegistry.
+MessageRegistry *theRegistry = nullptr;
+} // namespace
+
 MessageRegistry &MessageRegistry::Get()
 {
-    // Never freed: catalogue blocks register before main from any object file, and
-    // texts are looked up until the last static destructor has run.
-    static MessageRegistry *registry = new MessageRegistry;
-    return *registry;
+    if (theRegistry == nullptr)
+        theRegistry = new MessageRegistry;
+    return *theRegistry;
+}
+
+void ReleaseMessageRegistry()
+{
+    delete theRegistry;
+    theRegistry = nullptr;
 }
 
 StringBase<char> MessageRegistry::IndexText(int number)

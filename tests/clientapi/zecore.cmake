@@ -3,6 +3,7 @@
 # objects, since the internals are hidden in libze.
 parvex_add_gtests(clientapi_internal LIBS ze_internal IPC FOLDER internal TESTS
   callframe_test
+  crash_test
   fileread_test
   handletable_test
   locks_test

@@ -193,4 +193,18 @@ TEST(ProviderDeathTest, AnswersNothingOnceTheTextsAreReleased)
         testing::ExitedWithCode(7), "");
 }
 
+// After the release the registry is empty and usable, not freed memory.
+TEST(ProviderDeathTest, RegistryIsEmptyAfterTheRelease)
+{
+    ASSERT_NE(Text(1131), "<none>");
+    EXPECT_EXIT(
+        {
+            vrn::ReleaseModuleTexts();
+            bool ok = vrn::MessageRegistry::Get().empty() && Text(1131) == "<none>";
+            ok = ok && vrn::RegisterMessage("vrn", vrn::MessageRecord(70900, "again"));
+            _exit(ok && Text(70900) == "again" ? 7 : 1);
+        },
+        testing::ExitedWithCode(7), "");
+}
+
 } // namespace

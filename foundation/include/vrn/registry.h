@@ -19,14 +19,20 @@ struct MessageRecord {
 };
 
 // The process's ordered map from index text (the decimal text of the number read as
-// unsigned 32 bits) to message text. Created empty on first use, never freed, so a
-// lookup during static initialisation or destruction is safe.
+// unsigned 32 bits) to message text. Created empty on first use and kept until
+// ReleaseMessageRegistry, so a lookup during static initialisation or destruction
+// is safe. A reference from Get() is valid until that release.
 class MessageRegistry : public std::map<StringBase<char>, StringBase<char>> {
 public:
     static MessageRegistry &Get();
     // "1001" for 1001, "4294967295" for -1.
     static StringBase<char> IndexText(int number);
 };
+
+// Frees the registry with its texts (for a library's unload). Afterwards the
+// registry is empty: the next use creates it afresh, and nothing registered
+// before is found.
+void ReleaseMessageRegistry();
 
 // The texts a language module hands over: index text to message text.
 typedef std::map<StringBase<char>, StringBase<char>> MessageMap;

@@ -62,7 +62,7 @@ void ExitModule()
 void ReleaseModuleTexts()
 {
     gTextsReleased = true;
-    delete &MessageRegistry::Get();
+    ReleaseMessageRegistry();
 }
 
 } // namespace vrn

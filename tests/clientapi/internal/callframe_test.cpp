@@ -172,11 +172,11 @@ TEST(Actions, IdsWrapAfter0x7FFE)
 TEST(Actions, ListOrderAndSystemRelease)
 {
     SubSystemRecord other = {};
-    gctxCall.record = &gsysZedLocal;
+    gctxCall.recordKey = &gsysZedLocal;
     AsyncAction *a = CreateAction();
-    gctxCall.record = &other;
+    gctxCall.recordKey = &other;
     AsyncAction *b = CreateAction();
-    gctxCall.record = &gsysZedLocal;
+    gctxCall.recordKey = &gsysZedLocal;
     AsyncAction *c = CreateAction();
     EXPECT_EQ(c->next, b); // newest first
     EXPECT_EQ(b->backLink, &c->next);

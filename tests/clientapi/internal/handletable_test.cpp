@@ -106,6 +106,19 @@ TEST(HandleTable, ShrinkingToNothingAndGrowingAgain)
     EXPECT_EQ(GetHandleHighWater(), 0u);
 }
 
+// A table dropped from the first block leaves its stale offset there: the
+// next table may take those blocks again.
+TEST(HandleTable, ANewTableWhereTheDroppedOneWas)
+{
+    SegmentHeld s;
+    ASSERT_TRUE(s.attached);
+    ASSERT_EQ(FreeBlockCount(), 8191);
+    ZeStore32(gpbSharedMem + kHdrHandleTableOffset, kBlockSize + 2);
+    EXPECT_EQ(Open(), 16u);
+    EXPECT_EQ(ZeLoad32(gpbSharedMem + kHdrHandleTableOffset), kBlockSize + 2);
+    FreeHandle(16);
+}
+
 TEST(HandleTable, SizeZeroEntriesAndReusedOffsets)
 {
     SegmentHeld s;

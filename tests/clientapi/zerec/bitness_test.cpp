@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <ze>
 
+#include "../newprocess.h"
 #include "world.h"
 
 TEST(Bitness, ThirtyTwoAndSixtyFourBitProcessesShareTheSegment)
@@ -78,4 +80,56 @@ TEST(Bitness, ThirtyTwoAndSixtyFourBitProcessesShareTheSegment)
     EXPECT_EQ(ZebGetLastError(), 1u);
     EXPECT_EQ(ZebEnumPorts2(ours, 0, buf, sizeof buf), 10u);
     EXPECT_TRUE(ZeReleaseSubSystem(ours));
+}
+
+namespace {
+
+// Starts the 32-bit peer taking every handle it gets; their number.
+unsigned FillFrom32Bit(pid_t *pid)
+{
+    int out[2], in[2];
+    if (pipe(out) != 0 || pipe(in) != 0)
+        return 0;
+    *pid = fork();
+    if (*pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        execl(ZE_PEER32, ZE_PEER32, "fill", (char *)nullptr);
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    FILE *from = fdopen(out[0], "r");
+    unsigned n = 0;
+    if (std::fscanf(from, "filled %u", &n) != 1)
+        n = 0;
+    fclose(from);
+    close(in[1]); // it waits on stdin until killed
+    return n;
+}
+
+} // namespace
+
+// The owner records of each build are read by the other: a process of one
+// build reclaims what a killed process of the other left.
+TEST(Bitness, EachBuildReclaimsWhatAKilledProcessOfTheOtherLeft)
+{
+    const uint32_t mine = ZebAllocMem(0, 8); // keeps the segment attached
+    ASSERT_NE(mine, 0u);
+    pid_t peer = -1;
+    EXPECT_EQ(FillFrom32Bit(&peer), 9999u);
+    ASSERT_GT(peer, 0);
+    kill(peer, SIGKILL);
+    waitpid(peer, nullptr, 0);
+    uint32_t taken = 0;
+    auto holder = TakeHandles(UINT32_MAX, &taken);
+    EXPECT_EQ(taken, 9999u);
+    holder->Kill();
+    EXPECT_EQ(FillFrom32Bit(&peer), 9999u);
+    kill(peer, SIGKILL);
+    waitpid(peer, nullptr, 0);
+    EXPECT_EQ(HandlesOfANewProcess(), 9999u);
+    EXPECT_TRUE(ZebFreeMem(mine));
 }

@@ -1,6 +1,7 @@
 // The 32-bit peer of the shared-segment test: uses a server handle that the
 // 64-bit process opened, opens one of its own, reports its record layouts,
-// and holds its handle until told to end.
+// and holds its handle until told to end. With "fill": takes every handle it
+// can get and holds them until killed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,16 @@ int main(int argc, char **argv)
 {
     if (argc < 2)
         return 2;
+    if (std::strcmp(argv[1], "fill") == 0) {
+        // As many memory handles as it gets; then it waits to be killed.
+        unsigned n = 0;
+        while (ZebAllocMem(0, 8) != 0)
+            ++n;
+        std::printf("filled %u\n", n);
+        std::fflush(stdout);
+        char line[8];
+        return std::fgets(line, sizeof line, stdin) ? 0 : 1;
+    }
     const uint32_t theirs = uint32_t(std::strtoul(argv[1], nullptr, 0));
     char list[64] = "";
     uint32_t n = ZebEnumPorts2(theirs, 0, list, sizeof list);

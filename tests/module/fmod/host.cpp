@@ -152,6 +152,26 @@ TEST_F(Host, IgnoresLanguageModulesInTheWorkingFolder)
     EXPECT_FALSE(Loaded(work.path() + "/vrn.lDe"));
 }
 
+// Another object exporting the provider, loaded globally first, does not
+// make the library look for its language module in that object's folder.
+TEST_F(Host, FindsItsOwnFolderWhenAnotherProviderCameFirst)
+{
+    if (!testcommon::InFreshProcess())
+        return;
+    AddLanguage("De");
+    testcommon::ScratchFolder other {"fmod"};
+    const std::string first = other.Copy(FMOD_VRNMODULE, "libvrnmodule.so");
+    other.Copy(Language("Fr"), "vrn.lDe");
+    setenv("LANG", "de_DE.UTF-8", 1);
+    void *firstHandle = dlopen(first.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    ASSERT_NE(firstHandle, nullptr) << dlerror();
+    Load("de_DE.UTF-8");
+    EXPECT_EQ(Provided(1131), kGerman1131);
+    EXPECT_TRUE(Loaded(folder.path() + "/vrn.lDe"));
+    Unload();
+    EXPECT_EQ(dlclose(firstHandle), 0);
+}
+
 // Only the provider leaves the library: the foundation inside stays its own.
 TEST_F(Host, ExportsOnlyTheProvider)
 {
