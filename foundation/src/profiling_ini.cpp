@@ -250,7 +250,12 @@ bool ProfilingIni::ReadFile(StringBase<char> &out)
         return false;
     }
     struct stat st;
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd.Get(), &st) != 0) {
+        fileUnread = true;
+        unreadError = errno;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
         fileUnread = true;
         unreadError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -421,6 +422,54 @@ TEST_F(Files, Times)
     e = Thrown([&] { f.GetImpl()->SetTime(0, accessed, modified); });
     EXPECT_EQ(e.GetCode(), 1001);
     EXPECT_EQ(e.systemError, ENOENT);
+}
+
+// A file is replaced whole, keeping its rights; anything but a regular file,
+// and a folder that is missing, are refused and left as they were.
+TEST_F(Files, ReplaceFile)
+{
+    Put("r", "old text");
+    ASSERT_EQ(chmod(Path("r").c_str(), 0604), 0);
+    vrn::ReplaceFile(FileString(Path("r").c_str()), "new", 3);
+    EXPECT_EQ(Get("r"), "new");
+    struct stat st;
+    ASSERT_EQ(stat(Path("r").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    vrn::ReplaceFile("relative", "here", 4);
+    EXPECT_EQ(Get("relative"), "here");
+
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+    FileException e = Thrown([&] { vrn::ReplaceFile(FileString(Path("folder").c_str()), "x", 1); });
+    EXPECT_EQ(e.GetCode(), 1016);
+    EXPECT_EQ(e.systemError, EISDIR);
+    EXPECT_TRUE(FileString(Path("folder")).IsFolder());
+    e = Thrown([&] { vrn::ReplaceFile(FileString(Path("missing/r").c_str()), "x", 1); });
+    EXPECT_EQ(e.GetCode(), 1006);
+    EXPECT_EQ(e.systemError, ENOENT);
+    EXPECT_EQ(e.fileName, Path("missing/r"));
+}
+
+TEST_F(Files, FileDescriptorOwnsItsDescriptor)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    {
+        vrn::FileDescriptor reader(fds[0]);
+        vrn::FileDescriptor moved(std::move(reader));
+        EXPECT_FALSE(reader.IsOpen());
+        EXPECT_EQ(moved.Get(), fds[0]);
+        vrn::FileDescriptor writer(fds[1]);
+        EXPECT_TRUE(writer.Close());
+        EXPECT_FALSE(writer.IsOpen());
+        EXPECT_TRUE(writer.Close());
+    }
+    // Both ends were closed, each once.
+    EXPECT_EQ(fcntl(fds[0], F_GETFD), -1);
+    EXPECT_EQ(fcntl(fds[1], F_GETFD), -1);
+    vrn::FileDescriptor kept(dup(0));
+    const int fd = kept.Release();
+    EXPECT_NE(fcntl(fd, F_GETFD), -1);
+    close(fd);
 }
 
 TEST_F(Files, Folders)
