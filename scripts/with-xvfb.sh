@@ -5,8 +5,11 @@ set -euo pipefail
 [[ $# -gt 0 ]] || { echo "usage: with-xvfb.sh COMMAND..." >&2; exit 2; }
 
 # Xvfb picks a free display itself and writes its number once it is ready.
+# -noreset: without it the server resets whenever its last client leaves
+# (the readiness probe, xdotool, import), and a client that connects just
+# then is refused.
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 640x400x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 640x400x24 -nolisten tcp -noreset 3>"$tmp/display" >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   kill "$xvfb" 2>/dev/null || true
