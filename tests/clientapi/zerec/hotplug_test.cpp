@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <ze>
 
+#include "../case_run.h"
+#include "hotplug_cases.h"
 #include "world.h"
 
 namespace {
@@ -98,3 +100,17 @@ TEST(HotPlug, ParentAndChildBothSeeChangesAfterFork)
     int status = 0;
     waitpid(child, &status, 0);
 }
+
+namespace {
+
+class HotPlugCases : public testing::TestWithParam<CaseRun> {};
+
+TEST_P(HotPlugCases, Hold)
+{
+    RunCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HotPlugCases,
+    testing::ValuesIn(CaseRuns(kit::TableOf(hotplug_cases::kCases))), CaseRunName);
+
+} // namespace
