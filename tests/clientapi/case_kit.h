@@ -39,6 +39,18 @@ inline std::string SystemError(const std::string &what)
     return what + ": " + std::strerror(errno);
 }
 
+// Set in processes that made a new pid namespace for their children or
+// whose /proc is another pid namespace's: they end with _exit, since the
+// leak checker of the sanitizer build cannot stop their threads at exit.
+inline bool gQuickExit = false;
+
+[[noreturn]] inline void ExitChild(int code)
+{
+    if (gQuickExit)
+        _exit(code);
+    std::exit(code);
+}
+
 // A forked child running `body` (its result is the exit code; exit() runs
 // libze's clean-up as in any program). Over two pipes it tells the parent
 // values and waits for the parent's word; a child still running when the
@@ -54,7 +66,7 @@ public:
         if (pid_ == 0) {
             close(up_[0]);
             close(down_[1]);
-            std::exit(body(*this));
+            ExitChild(body(*this));
         }
         close(up_[1]);
         close(down_[0]);
@@ -117,7 +129,7 @@ inline std::string InChild(const std::function<std::string()> &body)
         close(fds[0]);
         const std::string r = body();
         const bool told = write(fds[1], r.data(), r.size()) == ssize_t(r.size());
-        std::exit(told ? 0 : 1);
+        ExitChild(told ? 0 : 1);
     }
     close(fds[1]);
     std::string r;

@@ -115,6 +115,7 @@ inline std::string StartTimeUnreadable()
 inline std::string ForeignProc()
 {
     return kit::InChild([] {
+        kit::gQuickExit = true;
         if (unshare(CLONE_NEWPID) != 0)
             return kit::Skip(kit::SystemError("no new pid namespace"));
         // Pid 1 of the namespace, and the processes it starts, see the
