@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <ze>
 
+#include "common/forked_child.h"
+
 namespace kit {
 
 struct Case {
@@ -51,68 +53,13 @@ inline bool gQuickExit = false;
     std::exit(code);
 }
 
-// A forked child running `body` (its result is the exit code; exit() runs
-// libze's clean-up as in any program). Over two pipes it tells the parent
-// values and waits for the parent's word; a child still running when the
-// object goes is killed.
-class Kid {
+// A forked child (testcommon::ForkedChild) that ends as ExitChild says.
+class Kid : public testcommon::ForkedChild {
 public:
-    explicit Kid(const std::function<int(Kid &)> &body)
+    explicit Kid(const std::function<int(ForkedChild &)> &body)
+        : ForkedChild([body](ForkedChild &self) -> int { ExitChild(body(self)); })
     {
-        if (pipe(up_) != 0 || pipe(down_) != 0)
-            return;
-        std::fflush(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(up_[0]);
-            close(down_[1]);
-            ExitChild(body(*this));
-        }
-        close(up_[1]);
-        close(down_[0]);
     }
-    ~Kid()
-    {
-        Kill();
-        for (int fd : {up_[0], down_[1]})
-            if (fd >= 0)
-                close(fd);
-    }
-    Kid(const Kid &) = delete;
-    Kid &operator=(const Kid &) = delete;
-
-    template<class T> bool Tell(const T &value)
-    {
-        return write(up_[1], &value, sizeof value) == ssize_t(sizeof value);
-    }
-    template<class T> bool Hear(T &value)
-    {
-        return read(up_[0], &value, sizeof value) == ssize_t(sizeof value);
-    }
-    bool AwaitGo()
-    {
-        char c;
-        return read(down_[0], &c, 1) == 1;
-    }
-    bool Go() { return write(down_[1], "g", 1) == 1; }
-    // The exit code, or -1 when the child did not exit normally.
-    int Wait()
-    {
-        int status = 0;
-        if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_)
-            return -1;
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void Kill()
-    {
-        if (pid_ > 0 && kill(pid_, SIGKILL) == 0)
-            Wait();
-    }
-
-private:
-    pid_t pid_ = -1;
-    int up_[2] = {-1, -1}, down_[2] = {-1, -1};
 };
 
 // Runs body in a forked child and hands back what it returned.

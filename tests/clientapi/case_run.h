@@ -52,3 +52,13 @@ inline void RunCase(const CaseRun &run)
         r.out.find(std::string("pointer ") + (run.bits[0] == '6' ? "8" : "4")), std::string::npos)
         << r.out;
 }
+
+// The tests of a table of cases, named Cases/SUITE.Hold/CASE_64 and CASE_32.
+#define ZE_CASE_TESTS(suite, table)                                                                \
+    class suite : public testing::TestWithParam<CaseRun> {};                                       \
+    TEST_P(suite, Hold)                                                                            \
+    {                                                                                              \
+        RunCase(GetParam());                                                                       \
+    }                                                                                              \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        Cases, suite, testing::ValuesIn(CaseRuns(kit::TableOf(table))), CaseRunName)

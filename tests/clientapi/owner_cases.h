@@ -20,6 +20,7 @@
 namespace owner_cases {
 
 using kit::Kid;
+using testcommon::ForkedChild;
 
 constexpr key_t kSegmentKey = 0x41076D05;
 constexpr key_t kOwnersKey = 0x41076CB8 + 'O';
@@ -30,7 +31,7 @@ constexpr key_t kOwnersKey = 0x41076CB8 + 'O';
 // releasing them.
 inline std::unique_ptr<Kid> Taker(std::vector<uint32_t> watched, unsigned &got)
 {
-    auto kid = std::make_unique<Kid>([watched](Kid &self) {
+    auto kid = std::make_unique<Kid>([watched](ForkedChild &self) {
         unsigned mask = 0;
         while (const uint32_t h = ZebAllocMem(0, 8))
             for (size_t w = 0; w < watched.size(); ++w)
@@ -58,7 +59,7 @@ inline unsigned Taken(std::vector<uint32_t> watched)
 // A child holding one memory handle until killed or told to go on.
 inline std::unique_ptr<Kid> Holder(uint32_t &handle)
 {
-    auto kid = std::make_unique<Kid>([](Kid &self) {
+    auto kid = std::make_unique<Kid>([](ForkedChild &self) {
         self.Tell(ZebAllocMem(0, 8));
         self.AwaitGo();
         return 0;
@@ -75,7 +76,7 @@ inline std::string StartTimeUnreadable()
     const uint32_t mine = ZebAllocMem(0, 8); // keeps the segment attached
     if (!mine)
         return "no handle";
-    Kid victim([](Kid &self) {
+    Kid victim([](ForkedChild &self) {
         const int base = open("/dev/null", O_RDONLY | O_CLOEXEC);
         struct rlimit old;
         getrlimit(RLIMIT_NOFILE, &old);
@@ -124,7 +125,7 @@ inline std::string ForeignProc()
             const uint32_t mine = ZebAllocMem(0, 8);
             if (!mine)
                 return "no handle";
-            Kid victim([](Kid &self) {
+            Kid victim([](ForkedChild &self) {
                 uint32_t h = 0;
                 if (unshare(CLONE_NEWNS) == 0 &&
                     mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
@@ -202,7 +203,7 @@ inline std::string DaemonOutlivingItsParent(bool cleanExit)
         uint32_t handle, length, error;
         char ports[16];
     };
-    Kid daemon([cleanExit](Kid &self) {
+    Kid daemon([cleanExit](ForkedChild &self) {
         const uint32_t h = ZeOpenSubSystem("daemon", "alpha");
         int used[2];
         if (pipe(used) != 0)
@@ -236,7 +237,7 @@ inline std::string DaemonOutlivingItsParent(bool cleanExit)
     const uint32_t h = t.handle;
     // Another client: the reclaim (or the parent's exit) frees the
     // daemon's handle, and that value goes to the other server.
-    Kid other([h](Kid &self) {
+    Kid other([h](ForkedChild &self) {
         for (uint32_t got = 1; got != 0 && got != h;)
             if ((got = ZebAllocMem(0, 8)) == h)
                 ZebFreeMem(h);

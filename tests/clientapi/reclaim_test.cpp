@@ -56,14 +56,6 @@ TEST(Reclaim, AThousandKilledClientsLeaveTheirHandlesBehindForOthers)
     EXPECT_TRUE(ZebFreeMem(mine));
 }
 
-class OwnerRecords : public testing::TestWithParam<CaseRun> {};
-
-TEST_P(OwnerRecords, Hold)
-{
-    RunCase(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, OwnerRecords,
-    testing::ValuesIn(CaseRuns(kit::TableOf(owner_cases::kCases))), CaseRunName);
+ZE_CASE_TESTS(OwnerRecords, owner_cases::kCases);
 
 } // namespace

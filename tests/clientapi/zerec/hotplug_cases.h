@@ -16,6 +16,7 @@
 namespace hotplug_cases {
 
 using kit::Kid;
+using testcommon::ForkedChild;
 
 // Mounts ramfs at a fresh folder in a mount namespace of this process's own
 // (and, when `inotify` is false, in a user namespace that allows no inotify
@@ -109,8 +110,9 @@ inline std::string UnreadableReportedOnce()
     chmod(file.c_str(), 0);
     setenv("ZESIM_FILE", file.c_str(), 1);
     const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    // 1: it may read the file after all; 2: a wrong world.
-    Kid reader([&](Kid &self) {
+    // It tells 1 when it may read the file after all, 2 when it saw a wrong
+    // world, after each step of four calls.
+    Kid reader([&](ForkedChild &self) {
         dup2(err, 2);
         int verdict = 0;
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
@@ -138,9 +140,9 @@ inline std::string UnreadableReportedOnce()
         if (step == 1 &&
             (chmod(file.c_str(), 0644) != 0 || !kit::WriteFile(file, kit::PortWorld("TWO"))))
             r = kit::SystemError("the world could not be made readable");
-        if (step == 2)
-            chmod(file.c_str(), 0);
-        if (!reader.Go() || !reader.Hear(verdict) || verdict != 0)
+        else if (step == 2 && chmod(file.c_str(), 0) != 0)
+            r = kit::SystemError("the world could not be locked again");
+        else if (!reader.Go() || !reader.Hear(verdict) || verdict != 0)
             r = "the world was not the one expected at step " + std::to_string(step);
     }
     reader.Wait();
@@ -186,7 +188,7 @@ inline std::string IdleWatchGiven()
         r = "the world was not read";
     else if (kit::InotifyInstances() != 1)
         r = kit::Skip("no inotify watch to begin with");
-    Kid child([](Kid &self) {
+    Kid child([](ForkedChild &self) {
         kit::Ports();
         const int own = kit::InotifyInstances();
         self.Tell(own == 1 && InstancesBecome(0));

@@ -102,15 +102,5 @@ TEST(HotPlug, ParentAndChildBothSeeChangesAfterFork)
 }
 
 namespace {
-
-class HotPlugCases : public testing::TestWithParam<CaseRun> {};
-
-TEST_P(HotPlugCases, Hold)
-{
-    RunCase(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, HotPlugCases,
-    testing::ValuesIn(CaseRuns(kit::TableOf(hotplug_cases::kCases))), CaseRunName);
-
+ZE_CASE_TESTS(HotPlugCases, hotplug_cases::kCases);
 } // namespace
