@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// With a 32-bit off_t, stat fails on every file of 2 GiB or more (the i386
+// build asks for 64 bits).
+static_assert(sizeof(off_t) >= 8, "off_t must be 64-bit");
+
 namespace vrn {
 
 namespace {
