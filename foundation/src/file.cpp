@@ -1,6 +1,7 @@
 // Named files on a standard file stream.
 #include "vrn/file.h"
 #include "vrn/date_time.h"
+#include "vrn/tokenizer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -554,11 +555,18 @@ void File::MakeFolder(unsigned flags)
     }
     if (name.empty())
         return;
-    std::vector<StringBase<char>> parts;
-    name.Split(parts);
-    FileString running(PathSeparator());
-    for (const StringBase<char> &part : parts) {
-        running.Append(FileString(part));
+    // A working folder that cannot be read leaves the name relative: its
+    // levels are then made from the working folder, never from the root.
+    const FileString normal = FileString::GetNormalized(name);
+    FileString running;
+    if (!normal.empty() && PathSeparator().find(normal.front()) != FileString::npos)
+        running = PathSeparator();
+    Tokenizer levels(normal, PathSeparator());
+    while (!levels.AtEnd()) {
+        const FileString part(levels.Next());
+        if (part.empty())
+            continue;
+        running.Append(part);
         if (running.IsFolder())
             continue;
         File level(running);
