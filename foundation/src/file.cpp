@@ -1,7 +1,6 @@
 // Named files on a standard file stream.
 #include "vrn/file.h"
 #include "vrn/date_time.h"
-#include "vrn/tokenizer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -557,16 +556,14 @@ void File::MakeFolder(unsigned flags)
         return;
     // A working folder that cannot be read leaves the name relative: its
     // levels are then made from the working folder, never from the root.
-    const FileString normal = FileString::GetNormalized(name);
+    std::vector<StringBase<char>> parts;
+    bool absolute = false;
+    name.Split(parts, &absolute);
     FileString running;
-    if (!normal.empty() && PathSeparator().find(normal.front()) != FileString::npos)
+    if (absolute)
         running = PathSeparator();
-    Tokenizer levels(normal, PathSeparator());
-    while (!levels.AtEnd()) {
-        const FileString part(levels.Next());
-        if (part.empty())
-            continue;
-        running.Append(part);
+    for (const StringBase<char> &part : parts) {
+        running.Append(FileString(part));
         if (running.IsFolder())
             continue;
         File level(running);

@@ -202,11 +202,13 @@ FileString FileString::GetFileName(const StringBase<char> &path, bool withExtens
     return result;
 }
 
-void FileString::Split(std::vector<StringBase<char>> &out) const
+void FileString::Split(std::vector<StringBase<char>> &out, bool *absolute) const
 {
     out.clear();
     FileString normal = GetNormalized(*this);
     const StringBase<char> &sep = PathSeparator();
+    if (absolute)
+        *absolute = !normal.empty() && sep.find(normal.front()) != npos;
     size_type start = 0;
     while (start <= normal.size()) {
         size_type end = normal.find_first_of(sep, start);
