@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "../internal.h"
-#include "../upcase.h"
+#include "upcase.h"
 
 pthread_mutex_t api_mutex = PTHREAD_MUTEX_INITIALIZER;
 
