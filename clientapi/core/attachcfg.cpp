@@ -3,10 +3,13 @@
 #include <cstring>
 #include <string>
 
-#include "internal.h"
+#include "callframe.h"
+#include "locks.h"
+#include "memhandles.h"
 #include "netside.h"
 #include "portshape.h"
 #include "ze_records.h"
+#include "zebytes.h"
 
 namespace ze {
 

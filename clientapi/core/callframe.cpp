@@ -1,8 +1,12 @@
 // Call context, finishing operations, last error and asynchronous actions.
-#include "internal.h"
+#include "callframe.h"
+#include "hostshare.h"
+#include "locks.h"
+#include "memhandles.h"
 
 #include <atomic>
 #include <stdlib.h>
+#include <string.h>
 
 CallContext gctxCall;
 SubSystemRecord gsysZedLocal = {1, 0, 0, 0, 0, 0, {}, 0};

@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "callframe.h"
 #include "envtable.h"
 #include "inireader.h"
-#include "internal.h"
+#include "runtime.h"
 
 namespace ze {
 

@@ -1,7 +1,9 @@
 // Diagnosis requests to a key server.
 #include <cstring>
 
-#include "internal.h"
+#include "callframe.h"
+#include "locks.h"
+#include "memhandles.h"
 #include "netside.h"
 #include "ze_system.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "internal.h"
+#include "callframe.h"
 
 namespace ze {
 

@@ -5,7 +5,11 @@
 // every offset, link, index and count is bounds-checked before it becomes an
 // address or a loop bound, and a segment that fails a check makes the call
 // fail with error 12.
-#include "internal.h"
+#include "hostshare.h"
+#include "callframe.h"
+#include "locks.h"
+#include "memhandles.h"
+#include "zebytes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +21,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>

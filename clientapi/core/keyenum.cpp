@@ -2,10 +2,13 @@
 // extended information.
 #include <cstring>
 
-#include "internal.h"
+#include "callframe.h"
+#include "locks.h"
+#include "memhandles.h"
 #include "netside.h"
 #include "portshape.h"
 #include "ze_records.h"
+#include "zebytes.h"
 
 namespace ze {
 

@@ -3,9 +3,14 @@
 // A block is a u16 capacity followed by the data. Its address lives only in
 // this process (the shared entry reserves the value), so a handle of another
 // process, or a forged entry, is no memory handle here.
-#include "internal.h"
+#include "memhandles.h"
+#include "callframe.h"
+#include "hostshare.h"
+#include "locks.h"
+#include "zebytes.h"
 
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 namespace {

@@ -2,7 +2,9 @@
 // through from the network side.
 #include <cstring>
 
-#include "internal.h"
+#include "callframe.h"
+#include "locks.h"
+#include "memhandles.h"
 #include "netside.h"
 #include "ze_system.h"
 

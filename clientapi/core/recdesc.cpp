@@ -2,8 +2,11 @@
 // addressing, reading and writing API records by field id.
 #include <cstring>
 
-#include "internal.h"
+#include "callframe.h"
+#include "locks.h"
+#include "memhandles.h"
 #include "ze_records.h"
+#include "zebytes.h"
 
 namespace {
 

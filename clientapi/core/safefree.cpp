@@ -1,5 +1,5 @@
 // Freeing memory that may be absent.
-#include "internal.h"
+#include "callframe.h"
 
 #include <stdlib.h>
 

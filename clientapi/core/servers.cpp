@@ -3,7 +3,10 @@
 #include <cstring>
 #include <set>
 
-#include "internal.h"
+#include "callframe.h"
+#include "hostshare.h"
+#include "locks.h"
+#include "memhandles.h"
 #include "netside.h"
 
 namespace ze {

@@ -8,14 +8,17 @@
 #include <cstring>
 #include <string>
 
+#include "callframe.h"
 #include "cfgsections.h"
 #include "errtexts.h"
-#include "internal.h"
+#include "locks.h"
+#include "memhandles.h"
 #include "netside.h"
 #include "portdriver.h"
 #include "upcase.h"
 #include "ze_records.h"
 #include "ze_system.h"
+#include "zebytes.h"
 
 namespace ze {
 namespace {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <unistd.h>
 
-#include "internal.h"
+#include "hostshare.h"
 #include "upcase.h"
 
 pthread_mutex_t api_mutex = PTHREAD_MUTEX_INITIALIZER;

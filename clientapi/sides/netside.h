@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <string>
 
-#include "internal.h"
 #include "portdriver.h"
+#include "subsystem.h"
 
 namespace ze {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "internal.h"
+#include "callframe.h"
 #include "portdriver.h"
 #include "ze_records.h"
 

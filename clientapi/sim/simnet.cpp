@@ -9,6 +9,7 @@
 #include "simports.h"
 #include "simstate.h"
 #include "upcase.h"
+#include "zebytes.h"
 
 namespace zesim {
 

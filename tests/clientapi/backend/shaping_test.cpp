@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "locks.h"
 #include "netside.h"
 #include "portdriver.h"
 #include "ze"
+#include "zebytes.h"
 
 namespace {
 

@@ -1,6 +1,10 @@
 // Shared helpers of the white-box tests of libze's core.
 #pragma once
-#include "internal.h"
+#include "callframe.h"
+#include "hostshare.h"
+#include "locks.h"
+#include "memhandles.h"
+#include "zebytes.h"
 #include "runtime.h"
 #include "../segment_view.h"
 

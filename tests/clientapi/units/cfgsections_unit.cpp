@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "callframe.h"
 #include "cfgsections.h"
 #include "envtable.h"
 #include "inireader.h"
-#include "internal.h"
 #include "common/scratch.h"
 
 namespace {

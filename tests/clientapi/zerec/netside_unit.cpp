@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "internal.h"
+#include "callframe.h"
+#include "hostshare.h"
 #include "netside.h"
 #include "sim/simnet.h"
 #include "sim/simports.h"
