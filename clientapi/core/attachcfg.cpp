@@ -9,6 +9,7 @@
 #include "netside.h"
 #include "portcall.h"
 #include "portshape.h"
+#include "servers.h"
 #include "ze_records.h"
 #include "zebytes.h"
 

@@ -5,6 +5,7 @@
 #include "locks.h"
 #include "memhandles.h"
 #include "netside.h"
+#include "servers.h"
 #include "ze_system.h"
 
 namespace ze {

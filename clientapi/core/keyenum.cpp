@@ -6,8 +6,9 @@
 #include "locks.h"
 #include "memhandles.h"
 #include "netside.h"
-#include "portshape.h"
 #include "portcall.h"
+#include "portshape.h"
+#include "servers.h"
 #include "ze_records.h"
 
 using namespace ze;

@@ -6,6 +6,7 @@
 #include "locks.h"
 #include "memhandles.h"
 #include "netside.h"
+#include "servers.h"
 #include "ze_system.h"
 
 namespace ze {

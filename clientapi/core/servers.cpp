@@ -1,5 +1,7 @@
 // Key servers: opening and releasing their subsystems, and the facade's end
 // of every request that goes to the network side.
+#include "servers.h"
+
 #include <cstring>
 #include <set>
 

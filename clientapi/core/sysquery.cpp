@@ -15,6 +15,7 @@
 #include "memhandles.h"
 #include "netside.h"
 #include "portdriver.h"
+#include "servers.h"
 #include "upcase.h"
 #include "ze_records.h"
 #include "ze_system.h"

@@ -10,6 +10,7 @@
 #include "callframe.h"
 #include "hostshare.h"
 #include "netside.h"
+#include "servers.h"
 #include "sim/simnet.h"
 #include "sim/simports.h"
 #include "sim/simstate.h"
