@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include "runtime.h"
+#include "sides.h"
 
 // ------------------------------------------------------ semaphore sets
 
@@ -84,8 +85,6 @@ private:
 // Files are read before the cross-process lock is taken, never under it: a
 // slow file (a FIFO, a hung mount) would otherwise hold up every process.
 namespace ze {
-void PrepareSides();   // the port driver and network sides look at their files
-void SidesCallEnded(); // ... and hear that the call is over
 void PreloadProfile(); // the runtime profile, read once per process
 } // namespace ze
 enum ApiReads : unsigned {

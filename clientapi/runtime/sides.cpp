@@ -1,6 +1,8 @@
 // The port driver side and the network side this library talks to, chosen
 // once: the simulation driven by the world file. A build with a real driver
 // or a real network client puts its own here; nothing else names them.
+#include "sides.h"
+
 #include "netside.h"
 #include "portdriver.h"
 #include "sim/simnet.h"

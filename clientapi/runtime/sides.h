@@ -1,0 +1,11 @@
+// What a facade call tells the sides this library talks to (sides.cpp), both
+// outside the cross-process lock.
+#ifndef ZE_SIDES_H
+#define ZE_SIDES_H
+
+namespace ze {
+void PrepareSides();   // the port driver and network sides look at their files
+void SidesCallEnded(); // ... and hear that the call is over
+} // namespace ze
+
+#endif
