@@ -25,7 +25,7 @@ constexpr uint32_t kHdrHandleHighWater = 4;
 constexpr uint32_t kHdrHandleTableOffset = 8;
 constexpr uint32_t kHdrFirstFreeBlock = 12;
 // Bytes 16-31, zero in a formatted segment: the runs a holder of the segment
-// lock has in flight (hostshare.cpp), for the next holder to settle.
+// lock has in flight (segment.cpp), for the next holder to settle.
 constexpr uint32_t kHdrPendingRuns = 16;
 
 // Handle entry types.
@@ -36,8 +36,9 @@ constexpr uint32_t kHandleShared = 5;
 
 key_t GetIpcKey(char letter); // 'M' segment and set A, 'A' the API set
 
-extern uint8_t *gpbSharedMem; // null while not attached
-extern int gSharedMemID;      // -1 while not attached
+extern uint8_t *gpbSharedMem;  // null while not attached
+extern int gSharedMemID;       // -1 while not attached
+int GetSharedMemAttachCount(); // -1 on failure
 
 // Attach (creating and formatting when needed); the caller holds the
 // segment lock. Failure: call error 2.

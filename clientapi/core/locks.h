@@ -21,7 +21,6 @@ void RemoveSemaphoreSet(int *idVariable);
 void CheckSemaphores();
 int GetSemaphoreValue(int set, int number);     // -1 on failure
 pid_t GetSemaphoreLastPid(int set, int number); // -1 on failure
-int GetSharedMemAttachCount();                  // -1 on failure
 
 // The timed wait and the release on a given set (raw; prefer the locks
 // below). EnterSemaphore is true only when the semaphore was really taken.
