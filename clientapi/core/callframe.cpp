@@ -288,30 +288,27 @@ ZE_API uint32_t ZebSetLastError(uint32_t code)
 
 ZE_API ZebBool ZebIsComplete(int32_t actionId, uint32_t *result)
 {
-    ApiLockScope lock;
-    if (!lock.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    ResetCallContext();
-    void *target = result;
-    uint32_t capacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&target, &capacity))
-        return EndCallBool();
-    if (FindAction(actionId)) {
-        AsyncAction *action = gctxCall.pendingAction;
-        if (action->state == 2) {
-            if (action->error != 0)
-                StoreLastError(action->error);
-            if (target)
-                memcpy(target, &action->result, ClampLength(sizeof(uint32_t), capacity));
-            SetCallError(0);
-            FreeAction(action);
-        } else {
-            SetCallError(ZEB_ERR_NOT_COMPLETED);
+    return WithApiLock<ZebBool>(0, [&] {
+        ResetCallContext();
+        void *target = result;
+        uint32_t capacity = kNoCapacityLimit;
+        if (!ResolveMemHandle(&target, &capacity))
+            return EndCallBool();
+        if (FindAction(actionId)) {
+            AsyncAction *action = gctxCall.pendingAction;
+            if (action->state == 2) {
+                if (action->error != 0)
+                    StoreLastError(action->error);
+                if (target)
+                    memcpy(target, &action->result, ClampLength(sizeof(uint32_t), capacity));
+                SetCallError(0);
+                FreeAction(action);
+            } else {
+                SetCallError(ZEB_ERR_NOT_COMPLETED);
+            }
         }
-    }
-    return EndCallBool();
+        return EndCallBool();
+    });
 }
 
 ZE_API uint32_t ZebSetCompletionEvent(uint32_t, void *)

@@ -65,10 +65,6 @@ ZE_API uint32_t ZebDiagnose2(
         ApiMutexScope mutex;
         PrepareSides();
     }
-    ApiLockScope lock;
-    if (!lock.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    return EndCallLength(Diagnose(handle, flags, data, length, mode));
+    return WithApiLock<uint32_t>(
+        0, [&] { return EndCallLength(Diagnose(handle, flags, data, length, mode)); });
 }

@@ -94,8 +94,8 @@ enum ApiReads : unsigned {
 
 // The frame of an exported function that takes both locks. When held() is
 // false the function must return its failure value at once after
-// FailWithoutLock() (the call context is not ours then). `reads` names the
-// files the call may read (ApiReads), read first.
+// FailWithoutLock() (the call context is not ours then): WithApiFrame below.
+// `reads` names the files the call may read (ApiReads), read first.
 class ApiFrame {
 public:
     explicit ApiFrame(unsigned reads = kReadsNothing) : reads_(reads)
@@ -142,6 +142,31 @@ private:
 
 // Sets the last error (12) for a call that could not get its lock.
 void FailWithoutLock();
+
+// The lock prologue of an exported function: `body` runs with the lock held
+// and gives the function's result; without the lock the function fails at
+// once with `failure` and the last error 12.
+template<typename Lock, typename R, typename Body>
+R RunIfHeld(const Lock &lock, R failure, Body &body)
+{
+    if (!lock.held()) {
+        FailWithoutLock();
+        return failure;
+    }
+    return body();
+}
+// ... in an ApiFrame: the process mutex, the files of `reads`, the API lock.
+template<typename R, typename Body> R WithApiFrame(unsigned reads, R failure, Body body)
+{
+    ApiFrame frame(reads);
+    return RunIfHeld(frame, failure, body);
+}
+// ... under the cross-process API lock alone.
+template<typename R, typename Body> R WithApiLock(R failure, Body body)
+{
+    ApiLockScope lock;
+    return RunIfHeld(lock, failure, body);
+}
 
 // SleepMicroseconds: below 10 gives up the processor once.
 void SleepMicroseconds(unsigned count);

@@ -100,26 +100,23 @@ bool ReleaseMemHandle(uint32_t handle)
 
 ZE_API uint32_t ZebAllocMem(uint32_t, uint32_t length)
 {
-    ApiLockScope lock;
-    if (!lock.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    SetCallError(0);
-    if (length > kMaxLength) {
-        StoreLastError(ZEB_ERR_INVALID_PARAM);
-        return 0;
-    }
-    uint32_t handle = 0;
-    auto *block = static_cast<uint8_t *>(AllocHandle(kHandleMemory, length + 2, &handle));
-    if (!block) {
-        // No segment lock to be had is a failure too, not "no error".
-        int32_t e = CallError();
-        StoreLastError(e != 0 ? uint32_t(e) : ZEB_ERR_NO_MORE_HANDLES);
-        return 0;
-    }
-    ZeStore16(block, uint16_t(length));
-    return handle;
+    return WithApiLock<uint32_t>(0, [&]() -> uint32_t {
+        SetCallError(0);
+        if (length > kMaxLength) {
+            StoreLastError(ZEB_ERR_INVALID_PARAM);
+            return 0;
+        }
+        uint32_t handle = 0;
+        auto *block = static_cast<uint8_t *>(AllocHandle(kHandleMemory, length + 2, &handle));
+        if (!block) {
+            // No segment lock to be had is a failure too, not "no error".
+            int32_t e = CallError();
+            StoreLastError(e != 0 ? uint32_t(e) : ZEB_ERR_NO_MORE_HANDLES);
+            return 0;
+        }
+        ZeStore16(block, uint16_t(length));
+        return handle;
+    });
 }
 
 ZE_API ZebBool ZebFreeMem(uint32_t handle)
@@ -144,34 +141,31 @@ namespace {
 // length and by both blocks' capacities.
 uint32_t CopyMem(uint32_t handle, void *other, uint32_t length, bool intoBlock)
 {
-    ApiLockScope lock;
-    if (!lock.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    StoreLastError(0);
-    uint32_t otherCapacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&other, &otherCapacity)) {
-        StoreLastError(ZEB_ERR_INVALID_HANDLE);
-        return 0;
-    }
-    uint8_t *block = OwnBlock(handle);
-    if (!block) {
-        StoreLastError(ZEB_ERR_INVALID_HANDLE);
-        return 0;
-    }
-    if (length != 0 && !other) {
-        StoreLastError(ZEB_ERR_INVALID_PARAM);
-        return 0;
-    }
-    uint32_t n = ClampLength(ClampLength(length, Capacity(block)), otherCapacity);
-    if (n) {
-        if (intoBlock)
-            memmove(block + 2, other, n);
-        else
-            memmove(other, block + 2, n);
-    }
-    return n;
+    return WithApiLock<uint32_t>(0, [&]() -> uint32_t {
+        StoreLastError(0);
+        uint32_t otherCapacity = kNoCapacityLimit;
+        if (!ResolveMemHandle(&other, &otherCapacity)) {
+            StoreLastError(ZEB_ERR_INVALID_HANDLE);
+            return 0;
+        }
+        uint8_t *block = OwnBlock(handle);
+        if (!block) {
+            StoreLastError(ZEB_ERR_INVALID_HANDLE);
+            return 0;
+        }
+        if (length != 0 && !other) {
+            StoreLastError(ZEB_ERR_INVALID_PARAM);
+            return 0;
+        }
+        uint32_t n = ClampLength(ClampLength(length, Capacity(block)), otherCapacity);
+        if (n) {
+            if (intoBlock)
+                memmove(block + 2, other, n);
+            else
+                memmove(other, block + 2, n);
+        }
+        return n;
+    });
 }
 
 } // namespace

@@ -16,30 +16,27 @@ namespace {
 uint32_t QueryNet(NetQueryKind kind, uint32_t maxSub, uint32_t handle, uint32_t flags,
     uint32_t selector1, uint32_t selector2, void *buffer, uint32_t length)
 {
-    ApiFrame frame(kReadsSides);
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    ResetCallContext();
-    // BeginHandleCall would clear this failure: finish at once.
-    if (length != 0 && !ResolveBuffer(buffer, length))
-        return EndCallLength(0);
-    if (!BeginHandleCall(handle, flags))
-        return EndCallLength(0);
-    if ((flags & ZEB_SUBFUNCTION_MASK) > maxSub) {
-        SetCallError(ZEB_ERR_NOT_SUPPORTED);
-        return EndCallLength(0);
-    }
-    if (!(gctxCall.subsystemFlags & kSubsystemRemoteSlot) ||
-        !(gctxCall.effectiveFlags & ZEB_FLAG_OFFSETS) || (length && !buffer)) {
-        SetCallError(ZEB_ERR_INVALID_PARAM);
-        return EndCallLength(0);
-    }
-    NetCall c = BeginNetCall();
-    const uint32_t r = Network().QueryNet(c, kind, selector1, selector2, buffer, length);
-    EndNetCall(c);
-    return EndCallLength(r);
+    return WithApiFrame<uint32_t>(kReadsSides, 0, [&] {
+        ResetCallContext();
+        // BeginHandleCall would clear this failure: finish at once.
+        if (length != 0 && !ResolveBuffer(buffer, length))
+            return EndCallLength(0);
+        if (!BeginHandleCall(handle, flags))
+            return EndCallLength(0);
+        if ((flags & ZEB_SUBFUNCTION_MASK) > maxSub) {
+            SetCallError(ZEB_ERR_NOT_SUPPORTED);
+            return EndCallLength(0);
+        }
+        if (!(gctxCall.subsystemFlags & kSubsystemRemoteSlot) ||
+            !(gctxCall.effectiveFlags & ZEB_FLAG_OFFSETS) || (length && !buffer)) {
+            SetCallError(ZEB_ERR_INVALID_PARAM);
+            return EndCallLength(0);
+        }
+        NetCall c = BeginNetCall();
+        const uint32_t r = Network().QueryNet(c, kind, selector1, selector2, buffer, length);
+        EndNetCall(c);
+        return EndCallLength(r);
+    });
 }
 
 } // namespace

@@ -240,25 +240,13 @@ struct Arg {
     }
 };
 
-// Runs a helper under the cross-process lock (only that one); without the
-// lock it fails at once.
-template<typename R, typename Body> R Locked(R failure, Body body)
-{
-    ApiLockScope lock;
-    if (!lock.held()) {
-        FailWithoutLock();
-        return failure;
-    }
-    return body();
-}
-
 // A helper on one buffer: a memory handle that is none, in the buffer or in
 // `other`, gives 0 at once (the last error untouched), a bad header
 // `failure` with error 4.
 template<typename R, typename Body>
 R OnBuffer(void *buffer, R failure, Body body, Arg *other = nullptr)
 {
-    return Locked<R>(failure, [&]() -> R {
+    return WithApiLock<R>(failure, [&]() -> R {
         uint32_t capacity = kNoCapacityLimit;
         if (!Resolve(&buffer, &capacity))
             return R(0);
@@ -309,7 +297,7 @@ bool IsValueType(uint8_t t)
 
 ZE_API uint32_t ZebStructSizeOf(uint32_t type)
 {
-    return Locked<uint32_t>(0, [&]() -> uint32_t {
+    return WithApiLock<uint32_t>(0, [&]() -> uint32_t {
         const StructDescriptor *d = Descriptor(type);
         if (!d) {
             Fail(ZEB_ERR_INVALID_PARAM);
@@ -321,12 +309,12 @@ ZE_API uint32_t ZebStructSizeOf(uint32_t type)
 
 ZE_API uint32_t ZebStructCalcSize(uint32_t type, uint32_t extraSize1, uint32_t extraSize2)
 {
-    return Locked<uint32_t>(0, [&] { return WholeSize(type, extraSize1, extraSize2); });
+    return WithApiLock<uint32_t>(0, [&] { return WholeSize(type, extraSize1, extraSize2); });
 }
 
 ZE_API ZebBool ZebStructInit(void *buffer, uint32_t type, uint32_t extraSize1, uint32_t extraSize2)
 {
-    return Locked<ZebBool>(0, [&]() -> ZebBool {
+    return WithApiLock<ZebBool>(0, [&]() -> ZebBool {
         uint32_t capacity = kNoCapacityLimit;
         if (!Resolve(&buffer, &capacity))
             return 0;
@@ -591,5 +579,5 @@ ZE_API ZebBool ZebStructSetStruct(
 
 ZE_API uint32_t ZebBitResetSet(uint32_t value, uint32_t reset, uint32_t set)
 {
-    return Locked<uint32_t>(0, [&] { return (value & ~reset) | set; });
+    return WithApiLock<uint32_t>(0, [&] { return (value & ~reset) | set; });
 }

@@ -149,25 +149,22 @@ ZE_API uint32_t ZeOpenSubSystem(const char *clientName, const char *server)
 {
     if (ProcessEnded())
         return 0;
-    ApiFrame frame(kReadsSides);
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    ResetCallContext();
-    uint32_t c1 = kNoCapacityLimit, c2 = kNoCapacityLimit;
-    if (!ResolveMemHandle(&clientName, &c1) || !ResolveMemHandle(&server, &c2))
-        return EndCallValue(0);
-    int error = 0;
-    uint32_t handle = 0;
-    if ((clientName && c1 != kNoCapacityLimit && !std::memchr(clientName, 0, c1)) ||
-        (server && c2 != kNoCapacityLimit && !std::memchr(server, 0, c2)))
-        error = ZEB_ERR_INVALID_PARAM;
-    else
-        handle = OpenServer(clientName, server, error);
-    if (!handle)
-        SetCallError(error ? error : int(ZEB_ERR_NO_MORE_HANDLES));
-    return EndCallValue(handle);
+    return WithApiFrame<uint32_t>(kReadsSides, 0, [&] {
+        ResetCallContext();
+        uint32_t c1 = kNoCapacityLimit, c2 = kNoCapacityLimit;
+        if (!ResolveMemHandle(&clientName, &c1) || !ResolveMemHandle(&server, &c2))
+            return EndCallValue(0);
+        int error = 0;
+        uint32_t handle = 0;
+        if ((clientName && c1 != kNoCapacityLimit && !std::memchr(clientName, 0, c1)) ||
+            (server && c2 != kNoCapacityLimit && !std::memchr(server, 0, c2)))
+            error = ZEB_ERR_INVALID_PARAM;
+        else
+            handle = OpenServer(clientName, server, error);
+        if (!handle)
+            SetCallError(error ? error : int(ZEB_ERR_NO_MORE_HANDLES));
+        return EndCallValue(handle);
+    });
 }
 
 ZE_API ZebBool ZeReleaseSubSystem(uint32_t handle)
@@ -175,13 +172,10 @@ ZE_API ZebBool ZeReleaseSubSystem(uint32_t handle)
     // After the exit clean-up the handles are gone already: fail quietly.
     if (ProcessEnded())
         return 0;
-    ApiFrame frame;
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    ResetCallContext();
-    if (int e = ReleaseServer(handle))
-        SetCallError(e);
-    return EndCallBool();
+    return WithApiFrame<ZebBool>(kReadsNothing, 0, [&] {
+        ResetCallContext();
+        if (int e = ReleaseServer(handle))
+            SetCallError(e);
+        return EndCallBool();
+    });
 }

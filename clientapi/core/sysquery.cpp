@@ -451,137 +451,116 @@ using namespace ze;
 
 ZE_API uint32_t ZebQuerySystem2(uint32_t handle, uint32_t flags, void *buffer, uint32_t length)
 {
-    ApiFrame frame(kReadsSides);
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    if (!BeginHandleCall(handle, flags))
-        return EndCallLength(0);
-    if (length != 0 && !ResolveBuffer(buffer, length))
-        return EndCallLength(0);
-    return EndCallLength(QuerySystemLocalOrServer(flags, static_cast<uint8_t *>(buffer), length));
+    return WithApiFrame<uint32_t>(kReadsSides, 0, [&] {
+        if (!BeginHandleCall(handle, flags))
+            return EndCallLength(0);
+        if (length != 0 && !ResolveBuffer(buffer, length))
+            return EndCallLength(0);
+        return EndCallLength(
+            QuerySystemLocalOrServer(flags, static_cast<uint8_t *>(buffer), length));
+    });
 }
 
 ZE_API uint32_t ZebQueryStatus2(uint32_t handle, uint32_t flags, void *area, uint32_t size)
 {
-    ApiFrame frame(kReadsProfile);
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    if (!BeginHandleCall(handle, flags))
-        return EndCallLength(0);
-    if (!ResolveBuffer(area, size))
-        return EndCallLength(0);
-    ReadSubSystemOrder();
-    if ((flags & kSubMask) != 0x00) {
-        SetCallError(ZEB_ERR_COMMAND);
-        return EndCallLength(0);
-    }
-    if (size < sizeof(ZebStatus)) {
-        SetCallError(ZEB_ERR_AREA_TOO_SMALL);
+    return WithApiFrame<uint32_t>(kReadsProfile, 0, [&] {
+        if (!BeginHandleCall(handle, flags))
+            return EndCallLength(0);
+        if (!ResolveBuffer(area, size))
+            return EndCallLength(0);
+        ReadSubSystemOrder();
+        if ((flags & kSubMask) != 0x00) {
+            SetCallError(ZEB_ERR_COMMAND);
+            return EndCallLength(0);
+        }
+        if (size < sizeof(ZebStatus)) {
+            SetCallError(ZEB_ERR_AREA_TOO_SMALL);
+            return EndCallLength(sizeof(ZebStatus));
+        }
+        if (!area) {
+            SetCallError(ZEB_ERR_INVALID_ADDRESS);
+            return EndCallLength(0);
+        }
+        uint16_t word = kStatusWord;
+        if (SubSysOrderNames(kSubSysKernel))
+            word |= 0x1000;
+        if (SubSysOrderNames(kSubSysZeLan))
+            word |= 0x2000;
+        uint8_t *out = static_cast<uint8_t *>(area);
+        ZeStore16(out, word);
+        ZeStore16(out + 2, 0);
         return EndCallLength(sizeof(ZebStatus));
-    }
-    if (!area) {
-        SetCallError(ZEB_ERR_INVALID_ADDRESS);
-        return EndCallLength(0);
-    }
-    uint16_t word = kStatusWord;
-    if (SubSysOrderNames(kSubSysKernel))
-        word |= 0x1000;
-    if (SubSysOrderNames(kSubSysZeLan))
-        word |= 0x2000;
-    uint8_t *out = static_cast<uint8_t *>(area);
-    ZeStore16(out, word);
-    ZeStore16(out + 2, 0);
-    return EndCallLength(sizeof(ZebStatus));
+    });
 }
 
 ZE_API uint32_t ZebQueryInfo2(uint32_t handle, uint32_t flags, void *buffer, uint32_t length)
 {
     // Sub-function 0x00 (the error text) reads the profile for its language.
-    ApiFrame frame(
-        kReadsSides | ((flags & ZEB_SUBFUNCTION_MASK) == 0x00 ? kReadsProfile : kReadsNothing));
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    SetCallError(0);
-    return EndCallLength(QueryInfo(handle, flags, buffer, length));
+    const unsigned reads =
+        kReadsSides | ((flags & ZEB_SUBFUNCTION_MASK) == 0x00 ? kReadsProfile : kReadsNothing);
+    return WithApiFrame<uint32_t>(reads, 0, [&] {
+        SetCallError(0);
+        return EndCallLength(QueryInfo(handle, flags, buffer, length));
+    });
 }
 
 ZE_API uint32_t ZebGetVersion2(void)
 {
-    ApiFrame frame;
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    return 0xFF02;
+    return WithApiFrame<uint32_t>(kReadsNothing, 0, [] { return 0xFF02u; });
 }
 
 ZE_API uint32_t ZebGetVersion3(uint32_t handle)
 {
-    ApiFrame frame(kReadsSides);
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    uint32_t v = 0;
-    if (handle == 0) {
-        ResetCallContext();
-        v = ZEB_RUNTIME_VERSION_WORD;
-    } else if (BeginHandleCall(handle, 0)) {
-        if (!CallOnServer()) {
+    return WithApiFrame<uint32_t>(kReadsSides, 0, [&] {
+        uint32_t v = 0;
+        if (handle == 0) {
+            ResetCallContext();
             v = ZEB_RUNTIME_VERSION_WORD;
-        } else {
-            NetCall c = BeginNetCall();
-            v = Network().VersionWord(c);
-            EndNetCall(c);
+        } else if (BeginHandleCall(handle, 0)) {
+            if (!CallOnServer()) {
+                v = ZEB_RUNTIME_VERSION_WORD;
+            } else {
+                NetCall c = BeginNetCall();
+                v = Network().VersionWord(c);
+                EndNetCall(c);
+            }
         }
-    }
-    const int32_t r = int32_t(EndCallValue(v));
-    return uint32_t(((r & 0xFF) + (r >> 8) / 60) << 8 | (r >> 8) % 60);
+        const int32_t r = int32_t(EndCallValue(v));
+        return uint32_t(((r & 0xFF) + (r >> 8) / 60) << 8 | (r >> 8) % 60);
+    });
 }
 
 ZE_API ZebBool ZebControlSystem2(uint32_t handle, uint32_t flags, void *data, uint32_t length)
 {
-    ApiFrame frame(kReadsSides);
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    if (!BeginHandleCall(handle, flags))
+    return WithApiFrame<ZebBool>(kReadsSides, 0, [&] {
+        if (!BeginHandleCall(handle, flags))
+            return EndCallBool();
+        uint32_t capacity = kNoCapacityLimit;
+        if (!ResolveMemHandle(&data, &capacity))
+            return EndCallBool();
+        if (!ControlSystem(flags, data, length, capacity) && CallError() == 0)
+            SetCallError(ZEB_ERR_INVALID_PARAM);
         return EndCallBool();
-    uint32_t capacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&data, &capacity))
-        return EndCallBool();
-    if (!ControlSystem(flags, data, length, capacity) && CallError() == 0)
-        SetCallError(ZEB_ERR_INVALID_PARAM);
-    return EndCallBool();
+    });
 }
 
 ZE_API uint32_t ZebEnumServers2(uint32_t flags, void *buffer, uint32_t length)
 {
-    ApiFrame frame(kReadsSides | kReadsProfile);
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    ResetCallContext();
-    if (!BeginCall(flags))
-        return EndCallLength(0);
-    ReadSubSystemOrder();
-    if (!ResolveBuffer(buffer, length))
-        return EndCallLength(0);
-    std::string list;
-    int error = 0;
-    if (!Network().ServerList((flags & 1) != 0, SubSysOrderNames(kSubSysZeLan), list, error)) {
-        if (error)
-            SetCallError(error);
-        return EndCallLength(0);
-    }
-    SetCallError(105);
-    return EndCallLength(SelectListItem(list, flags, static_cast<char *>(buffer), length));
+    return WithApiFrame<uint32_t>(kReadsSides | kReadsProfile, 0, [&] {
+        ResetCallContext();
+        if (!BeginCall(flags))
+            return EndCallLength(0);
+        ReadSubSystemOrder();
+        if (!ResolveBuffer(buffer, length))
+            return EndCallLength(0);
+        std::string list;
+        int error = 0;
+        if (!Network().ServerList((flags & 1) != 0, SubSysOrderNames(kSubSysZeLan), list, error)) {
+            if (error)
+                SetCallError(error);
+            return EndCallLength(0);
+        }
+        SetCallError(105);
+        return EndCallLength(SelectListItem(list, flags, static_cast<char *>(buffer), length));
+    });
 }
