@@ -36,39 +36,6 @@ bool ResolvePortArg(uint32_t flags, const char *port, PortArg &arg, bool &unterm
 
 using namespace ze;
 
-ZE_API uint32_t ZebEnumPorts2(uint32_t handle, uint32_t flags, char *buffer, uint32_t length)
-{
-    ApiFrame frame(kReadsSides);
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    ResetCallContext();
-    if (!ResolveBuffer(buffer, length))
-        return EndCallLength(0);
-    if (!BeginHandleCall(handle, flags))
-        return EndCallLength(0);
-    const uint32_t f = gctxCall.effectiveFlags;
-    uint32_t r = 0;
-    if (!buffer && length) {
-        SetCallError(ZEB_ERR_INVALID_PARAM);
-    } else if (CallOnServer()) {
-        if ((f & ZEB_SUBFUNCTION_MASK) == 0x10 && (!length || !std::memchr(buffer, 0, length)))
-            SetCallError(ZEB_ERR_INVALID_PORT);
-        else if ((f & ZEB_SUBFUNCTION_MASK) != 0x10 ||
-            CheckStringLength(buffer, kMaxServerText) != 0) {
-            NetCall c = BeginNetCall();
-            r = Network().EnumPorts(c, buffer, length);
-            EndNetCall(c);
-        }
-    } else {
-        int err = 0;
-        r = ShapeEnumPorts(LocalPorts(), f, buffer, length, err);
-        SetShapeError(err);
-    }
-    return EndCallLength(r);
-}
-
 namespace {
 
 // A name record answered with its name's offset becomes one with the name's
@@ -88,81 +55,64 @@ void OffsetToAddress(uint8_t *buffer, uint32_t result)
 
 } // namespace
 
+ZE_API uint32_t ZebEnumPorts2(uint32_t handle, uint32_t flags, char *buffer, uint32_t length)
+{
+    // Sub-function 0x10 names a port in the buffer: a server gets it only
+    // terminated within the length and shorter than kMaxServerText.
+    const auto namesPort = [] { return (gctxCall.effectiveFlags & ZEB_SUBFUNCTION_MASK) == 0x10; };
+    return RunOnPorts(
+        handle, flags, EndCallLength, [&] { return ResolveBuffer(buffer, length); },
+        [&] { return !buffer && length ? int(ZEB_ERR_INVALID_PARAM) : 0; },
+        [&] {
+            if (!namesPort())
+                return true;
+            if (!length || !std::memchr(buffer, 0, length)) {
+                SetCallError(ZEB_ERR_INVALID_PORT);
+                return false;
+            }
+            return CheckStringLength(buffer, kMaxServerText) != 0;
+        },
+        [&](NetCall &c) { return Network().EnumPorts(c, buffer, length); },
+        [&](PortDriver &drv, int &err) {
+            return ShapeEnumPorts(drv, gctxCall.effectiveFlags, buffer, length, err);
+        });
+}
+
 ZE_API uint32_t ZebQueryPort2(
     uint32_t handle, uint32_t flags, const char *port, void *buffer, uint32_t length)
 {
-    ApiFrame frame(kReadsSides);
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    ResetCallContext();
-    PortArg arg;
-    bool unterminated = false;
-    if (!ResolvePortArg(flags, port, arg, unterminated))
-        return EndCallLength(0);
-    if (length && !ResolveBuffer(buffer, length))
-        return EndCallLength(0);
-    if (!BeginHandleCall(handle, flags))
-        return EndCallLength(0);
-    const uint32_t f = gctxCall.effectiveFlags;
-    uint32_t r = 0;
-    if ((!buffer && length) || (!arg.byNumber && !arg.name)) {
-        SetCallError(ZEB_ERR_INVALID_PARAM);
-    } else if (unterminated) {
-        SetCallError(ZEB_ERR_INVALID_PORT);
-    } else if (CallOnServer()) {
-        if (ServerNameOk(arg)) {
-            NetCall c = BeginNetCall();
-            r = Network().QueryPort(c, arg, buffer, length);
-            EndNetCall(c);
-        }
-    } else {
-        int err = 0;
-        r = ShapeQueryPort(LocalPorts(), f, arg, buffer, length, err);
-        SetShapeError(err);
-    }
-    // Also for a call a server accepted: its completion holds the address.
-    if ((f & ZEB_SUBFUNCTION_MASK) == 0x10 && !(f & ZEB_FLAG_OFFSETS) && CallError() == 0 && r &&
-        r <= length)
-        OffsetToAddress(static_cast<uint8_t *>(buffer), r);
-    return EndCallLength(r);
+    return RunPortCall(
+        handle, flags, port,
+        [&](uint32_t r) {
+            // Also for a call a server accepted: its completion holds the address.
+            const uint32_t f = gctxCall.effectiveFlags;
+            if ((f & ZEB_SUBFUNCTION_MASK) == 0x10 && !(f & ZEB_FLAG_OFFSETS) && CallError() == 0 &&
+                r && r <= length)
+                OffsetToAddress(static_cast<uint8_t *>(buffer), r);
+            return EndCallLength(r);
+        },
+        [&] { return !length || ResolveBuffer(buffer, length); }, [&] { return !buffer && length; },
+        [&](NetCall &c, const PortArg &arg) { return Network().QueryPort(c, arg, buffer, length); },
+        [&](PortDriver &drv, const PortArg &arg, int &err) {
+            return ShapeQueryPort(drv, gctxCall.effectiveFlags, arg, buffer, length, err);
+        });
 }
 
 ZE_API ZebBool ZebSetPort2(
     uint32_t handle, uint32_t flags, const char *port, const void *data, uint32_t length)
 {
-    ApiFrame frame(kReadsSides);
-    if (!frame.held()) {
-        FailWithoutLock();
-        return 0;
-    }
-    ResetCallContext();
-    PortArg arg;
-    bool unterminated = false;
-    if (!ResolvePortArg(flags, port, arg, unterminated))
-        return EndCallBool();
     uint32_t capacity = kNoCapacityLimit;
-    if (!ResolveMemHandle(&data, &capacity))
-        return EndCallBool();
-    if (!BeginHandleCall(handle, flags))
-        return EndCallBool();
-    if ((!data && length) || (!arg.byNumber && !arg.name) ||
-        (capacity != kNoCapacityLimit && length > capacity)) {
-        SetCallError(ZEB_ERR_INVALID_PARAM);
-    } else if (unterminated) {
-        SetCallError(ZEB_ERR_INVALID_PORT);
-    } else if (CallOnServer()) {
-        if (ServerNameOk(arg)) {
-            NetCall c = BeginNetCall();
+    return RunPortCall(
+        handle, flags, port, [](uint32_t) { return EndCallBool(); },
+        [&] { return ResolveMemHandle(&data, &capacity); },
+        [&] { return (!data && length) || (capacity != kNoCapacityLimit && length > capacity); },
+        [&](NetCall &c, const PortArg &arg) {
             if (!Network().SetPort(c, arg, data, length) && c.error == 0)
                 c.error = ZEB_ERR_INVALID_PARAM;
-            EndNetCall(c);
-        }
-    } else {
-        int err = 0;
-        ShapeSetPort(LocalPorts(), gctxCall.effectiveFlags, arg, data, length, err);
-        SetShapeError(err);
-    }
-    return EndCallBool();
+            return 0u;
+        },
+        [&](PortDriver &drv, const PortArg &arg, int &err) {
+            ShapeSetPort(drv, gctxCall.effectiveFlags, arg, data, length, err);
+            return 0u;
+        });
 }
