@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a facade module of libze includes a header of the simulation:
 # only the simulation itself (clientapi/sim/) and the one place that chooses
-# the sides (clientapi/runtime/sides.cpp) may name it.
+# the sides (clientapi/runtime/sides.cpp) may name it. The build holds the
+# same boundary through the include folders of each part (the CTest
+# clientapi_boundary_core proves it); this check also finds a name that
+# climbs out of its folder ("../sim/simnet.h").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sim_headers=$(cd clientapi/sim && ls -- *.h | paste -sd'|')

@@ -5,9 +5,9 @@
 
 #include "netside.h"
 #include "portdriver.h"
-#include "sim/simnet.h"
-#include "sim/simports.h"
-#include "sim/simstate.h"
+#include "simnet.h"
+#include "simports.h"
+#include "simstate.h"
 
 namespace ze {
 

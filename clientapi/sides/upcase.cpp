@@ -2,7 +2,7 @@
 // seven accented pairs of the code page; strings change only a-z.
 #include "upcase.h"
 
-#include "runtime/runtime.h"
+#include "runtime.h"
 
 namespace ze {
 namespace {

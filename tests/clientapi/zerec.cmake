@@ -2,7 +2,7 @@
 set(_zerec ${CMAKE_CURRENT_SOURCE_DIR}/zerec)
 
 # The world parser and loader, white-box: no IPC, no libze state.
-parvex_add_gtest(clientapi_simworld SOURCES ${_zerec}/simworld_parse.cpp LIBS ze_internal)
+parvex_add_gtest(clientapi_simworld SOURCES ${_zerec}/simworld_parse.cpp LIBS ze_world)
 
 # A 32-bit and a 64-bit process against one segment.
 if(ZE_BUILD_I386)
@@ -30,7 +30,7 @@ target_include_directories(clientapi_hotplug PRIVATE ${_zerec})
 # libFuzzer targets (built by scripts/fuzz.sh with clang, PARVEX_FUZZ=ON).
 if(PARVEX_FUZZ)
   add_executable(zefuzz_world ${_zerec}/fuzz/world_fuzz.cpp)
-  target_link_libraries(zefuzz_world PRIVATE ze_internal)
+  target_link_libraries(zefuzz_world PRIVATE ze_world)
   add_executable(zefuzz_struct ${_zerec}/fuzz/struct_fuzz.cpp)
   target_link_libraries(zefuzz_struct PRIVATE ze)
   foreach(t zefuzz_world zefuzz_struct)
@@ -40,9 +40,10 @@ endif()
 
 # The network side's answers for the system functions, white-box: the core
 # and the simulated sides linked into the test.
-parvex_add_gtest(clientapi_netside SOURCES ${_zerec}/netside_unit.cpp LIBS ze_internal IPC)
+parvex_add_gtest(clientapi_netside SOURCES ${_zerec}/netside_unit.cpp LIBS ze_world IPC)
 target_include_directories(clientapi_netside PRIVATE ${_zerec})
 
-# The facade's shaping over a test back end in place of the simulation.
+# The facade's shaping over a test back end in place of the simulation: the
+# core alone.
 parvex_add_gtest(clientapi_shaping SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/backend/shaping_test.cpp
   LIBS ze_internal IPC)

@@ -1,7 +1,7 @@
 # Unit tests of libze's internal helpers (error-text tables, upper-casing,
 # CRC-32, the profile reader, the value table and the subsystem order),
 # white-box: linked with the library's own objects, since the library keeps
-# these symbols hidden.
+# these symbols hidden, and the simulation behind them.
 set(_zesys_units_dir ${CMAKE_CURRENT_LIST_DIR}/units)
 parvex_add_gtest(clientapi_zesys_units
   SOURCES
@@ -9,7 +9,7 @@ parvex_add_gtest(clientapi_zesys_units
     ${_zesys_units_dir}/errtexts_unit.cpp
     ${_zesys_units_dir}/inireader_unit.cpp
     ${_zesys_units_dir}/upcase_unit.cpp
-  LIBS ze_internal
+  LIBS ze_world
   IPC)
 
 # The fresh-process helper of the profile and language tests.
