@@ -52,7 +52,7 @@ long SetEnvValue(unsigned row, const char *value)
 {
     SetCallError(0);
     if (row >= static_cast<unsigned>(kEnvValueCount)) {
-        SetCallError(4);
+        SetCallError(ZEB_ERR_INVALID_PARAM);
         return -1;
     }
     EnvValue &r = gaevZE[row];

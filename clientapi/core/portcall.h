@@ -26,10 +26,10 @@ inline void SetShapeError(int err)
         SetCallError(err);
 }
 
-// Server paths send a port name shorter than 512 characters (else error 36).
+// Server paths send a port name shorter than kMaxServerText (else error 36).
 inline bool ServerNameOk(const PortArg &arg)
 {
-    return arg.byNumber || CheckStringLength(arg.name, 512) != 0;
+    return arg.byNumber || CheckStringLength(arg.name, kMaxServerText) != 0;
 }
 
 // The steps of a call on a subsystem's ports, in the order every port and

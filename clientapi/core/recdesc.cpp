@@ -54,7 +54,7 @@ static_assert(offsetof(ZebSystem, value39) == 4 + kSlot && offsetof(ZebNetBase, 
 
 } // namespace
 
-const StructDescriptor astdTable[18] = {
+const StructDescriptor astdTable[ZEB_TYPE_LAST - ZEB_TYPE_FIRST + 1] = {
     kNone,                                 // 192
     kNone,                                 // 193
     Row(ambdBoxConfig, 20),                // 194
@@ -79,15 +79,15 @@ namespace {
 
 const StructDescriptor *Descriptor(uint32_t type)
 {
-    if (type < 192 || type > 209)
+    if (type < ZEB_TYPE_FIRST || type > ZEB_TYPE_LAST)
         return nullptr;
-    const StructDescriptor &r = astdTable[type - 192];
+    const StructDescriptor &r = astdTable[type - ZEB_TYPE_FIRST];
     return r.count > 0 ? &r : nullptr;
 }
 
 uint32_t ElementSize(uint8_t fieldType)
 {
-    if (fieldType >= 192) {
+    if (fieldType >= ZEB_TYPE_FIRST) {
         const StructDescriptor *d = Descriptor(fieldType);
         return d ? uint32_t(d->size) : 0;
     }
@@ -185,7 +185,7 @@ bool Address(const Buffer &b, uint32_t position, uint32_t fieldId, Place &out)
     }
     const uint8_t posType = uint8_t(position >> 24);
     const uint64_t base = position & 0xFFFF;
-    if (posType >= 192) {
+    if (posType >= ZEB_TYPE_FIRST) {
         const StructDescriptor *emb = Descriptor(posType);
         if (!emb) {
             Fail(ZEB_ERR_INVALID_PARAM);
@@ -539,7 +539,7 @@ ZE_API ZebBool ZebStructGetStruct(
             Buffer d;
             if (!LoadOther(dest, d))
                 return 0;
-            if (p.type < 192 || p.type != d.type) {
+            if (p.type < ZEB_TYPE_FIRST || p.type != d.type) {
                 Fail(ZEB_ERR_INVALID_PARAM);
                 return 0;
             }
@@ -563,7 +563,7 @@ ZE_API ZebBool ZebStructSetStruct(
             Buffer s;
             if (!LoadOther(src, s))
                 return 0;
-            if (p.type < 192 || p.type != s.type) {
+            if (p.type < ZEB_TYPE_FIRST || p.type != s.type) {
                 Fail(ZEB_ERR_INVALID_PARAM);
                 return 0;
             }

@@ -560,7 +560,7 @@ ZE_API uint32_t ZebEnumServers2(uint32_t flags, void *buffer, uint32_t length)
                 SetCallError(error);
             return EndCallLength(0);
         }
-        SetCallError(105);
+        SetCallError(ZEB_ERR_SERVER_UNKNOWN);
         return EndCallLength(SelectListItem(list, flags, static_cast<char *>(buffer), length));
     });
 }

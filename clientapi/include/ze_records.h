@@ -12,8 +12,10 @@
 extern "C" {
 #endif
 
-/* Record type codes (192 to 209; the others of that range have no record). */
+/* Record type codes (ZEB_TYPE_FIRST to ZEB_TYPE_LAST; the others of that
+ * range have no record). */
 enum {
+    ZEB_TYPE_FIRST = 192,
     ZEB_TYPE_BOXCONFIG = 194,
     ZEB_TYPE_BOXDATA = 195,
     ZEB_TYPE_BOXENTRY = 196,
@@ -25,7 +27,8 @@ enum {
     ZEB_TYPE_SYSTEM = 205,
     ZEB_TYPE_NETBASE = 206,
     ZEB_TYPE_NETSLOT = 207,
-    ZEB_TYPE_VERSION = 209
+    ZEB_TYPE_VERSION = 209,
+    ZEB_TYPE_LAST = ZEB_TYPE_VERSION
 };
 
 /* Field types of a field descriptor. */
@@ -180,9 +183,9 @@ typedef struct StructDescriptor {
     const FieldDescriptor *fields;
 } StructDescriptor;
 
-/* Indexed by type - 192 over 192 to 209; rows without a record have count 0
- * and no fields. */
-extern ZE_API const StructDescriptor astdTable[18];
+/* Indexed by type - ZEB_TYPE_FIRST over ZEB_TYPE_FIRST to ZEB_TYPE_LAST;
+ * rows without a record have count 0 and no fields. */
+extern ZE_API const StructDescriptor astdTable[ZEB_TYPE_LAST - ZEB_TYPE_FIRST + 1];
 
 /* Structure helpers. A buffer is a ZebStructHeader followed by the record;
  * every address argument may be a memory handle (a value from 1 to 2047

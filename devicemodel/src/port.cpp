@@ -314,7 +314,7 @@ bool Port::ReadBoxConfig(int i, ZebBoxConfig &out)
     if (ZebListBox2(GetSubSystemHandle(), ZEB_LEVEL_1 | ZEB_SUBFUNCTION_10 | ZEB_FLAG_BY_NUMBER,
             ByNumber(GetHandle()), id, &out, 20) != 0)
         return true;
-    if (ZebGetLastError() == 11) {
+    if (ZebGetLastError() == ZEB_ERR_NOT_SUPPORTED) {
         // A key without configuration: zeros with record version 1.
         std::memset(&out, 0, sizeof out);
         out.version = 1;

@@ -143,8 +143,8 @@ void SubSystem::QuerySystem()
     buffer[0] = 0;
     r = ZebQuerySystem2(handle, ZEB_SUBFUNCTION_20, buffer.data(), length);
     if (r == 0) {
-        const int error = ZebGetLastError();
-        if (error == 0 || error == 4 || error == 11)
+        const std::uint32_t error = ZebGetLastError();
+        if (error == ZEB_OK || error == ZEB_ERR_INVALID_PARAM || error == ZEB_ERR_NOT_SUPPORTED)
             return; // no address
         ThrowError(-1);
     }
@@ -185,12 +185,13 @@ void SubSystem::OpenServer(ServerList &serverList, int index)
         const String client = GetClientName();
         const std::uint32_t opened = ZeOpenSubSystem(client.c_str(), server.c_str());
         if (opened == 0) {
-            const int error = ZebGetLastError();
+            const std::uint32_t error = ZebGetLastError();
             handle = 0;
             flags = 0;
-            if (error == 9 || error == 11 || error == 96)
+            if (error == ZEB_ERR_NO_FUNCTION || error == ZEB_ERR_NOT_SUPPORTED ||
+                error == ZEB_ERR_NO_NETWORK)
                 ThrowError(1305, server);
-            ThrowError(error, server);
+            ThrowError(int(error), server);
         }
         handle = opened;
     }
