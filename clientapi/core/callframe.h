@@ -82,9 +82,9 @@ bool FindAction(int32_t id);
 void StoreLastError(uint32_t code);
 uint32_t LoadLastError();
 
-void *AllocMemory(size_t size); // malloc; failure: call error 12
-// strlen+1 when that is at most limit; else call error 36 and 0. Reads at
-// most limit bytes.
+void *AllocMemory(size_t size); // malloc; failure: call error 12, `ZEB_ERR_NO_MEMORY`
+// strlen+1 when that is at most limit; else call error 36,
+// `ZEB_ERR_INVALID_ADDRESS`, and 0. Reads at most limit bytes.
 uint32_t CheckStringLength(const char *text, uint32_t limit);
 // Copies at most size-1 characters and a NUL.
 void CopyString(char *destination, size_t size, const char *source);

@@ -20,8 +20,9 @@ const char *ProfileSectionName(int number);
 
 // Reads a key of the runtime profile into buffer (zeroed first) and records
 // it in its row of the value table. A key without a row records nothing and
-// sets call error 4, unless the call has an error already: an error the call
-// recorded before is kept. The result is the reader's.
+// sets call error 4, `ZEB_ERR_INVALID_PARAM`, unless the call has an error
+// already: an error the call recorded before is kept. The result is the
+// reader's.
 std::size_t ReadProfileValue(int number, const char *key, char *buffer, std::size_t length);
 
 // Subsystem codes of the order.

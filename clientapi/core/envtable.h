@@ -20,7 +20,8 @@ extern EnvValue gaevZE[kEnvValueCount];
 int GetEnvValueCount();
 
 // Records a value in a row and clears the call error first. A row above 11:
-// call error 4 and -1. A non-empty value replaces the current one unless
+// call error 4, `ZEB_ERR_INVALID_PARAM`, and -1. A non-empty value replaces
+// the current one unless
 // that already begins with it (its length is the result); a null or empty
 // value records the row's default (the default's length).
 long SetEnvValue(unsigned row, const char *value);

@@ -41,12 +41,12 @@ extern int gSharedMemID;       // -1 while not attached
 int GetSharedMemAttachCount(); // -1 on failure
 
 // Attach (creating and formatting when needed); the caller holds the
-// segment lock. Failure: call error 2.
+// segment lock. Failure: call error 2, `ZEB_ERR_NO_MORE_HANDLES`.
 bool AttachSharedMem();
 void DetachSharedMem();
 // `size` zeroed bytes in the segment (caller holds the segment lock), or
-// null: last error 12 when no area is big enough; call error 12 when the
-// segment is corrupt.
+// null: last error 12, `ZEB_ERR_NO_MEMORY`, when no area is big enough; call
+// error 12 when the segment is corrupt.
 void *AllocSharedBlocks(uint32_t size);
 // Frees the run whose data starts at `address`; anything else is ignored.
 void FreeSharedBlocks(void *address);
@@ -92,13 +92,15 @@ void FreeRemoteSystems();
 // ----------------------------------------------------------- handle table
 
 // Entry with `size` zeroed bytes of data (type 4 in the process, others in
-// the segment); the handle goes to *handle (0 on failure, call error 2, or
-// 12 for a corrupt segment). Size 0: the entry's address, dataOffset 0.
+// the segment); the handle goes to *handle (0 on failure, call error 2,
+// `ZEB_ERR_NO_MORE_HANDLES`, or 12, `ZEB_ERR_NO_MEMORY`, for a corrupt
+// segment). Size 0: the entry's address, dataOffset 0.
 void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle);
 void *GetHandleData(uint32_t handle); // null when not valid
 // A copy of a subsystem handle's record, read once under the segment lock,
 // and its address in the segment (which names the subsystem); 0, or the
-// call error (1 no subsystem handle, 12 an entry outside the segment).
+// call error (1, `ZEB_ERR_INVALID_HANDLE`: no subsystem handle; 12,
+// `ZEB_ERR_NO_MEMORY`: an entry outside the segment).
 uint32_t ReadSubsystemRecord(uint32_t handle, SubSystemRecord *copy, const SubSystemRecord **key);
 uint32_t GetHandleType(uint32_t handle); // 0 when not valid or not attached; no lock
 uint32_t GetHandleDataOffset(uint32_t handle);

@@ -5,7 +5,7 @@
 // Nothing read from the segment is trusted: any local user may write it, so
 // every offset, link, index and count is bounds-checked before it becomes an
 // address or a loop bound, and a segment that fails a check makes the call
-// fail with error 12.
+// fail with error 12, `ZEB_ERR_NO_MEMORY`.
 #ifndef ZE_HOSTSHARE_PARTS_H
 #define ZE_HOSTSHARE_PARTS_H
 

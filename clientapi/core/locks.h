@@ -43,7 +43,7 @@ void LeaveApiLockIfHeld(int skip);
 bool ApiLockHeldByThisThread();
 
 // Segment lock. False when set A cannot be had or the wait failed (call
-// error 12 unless there is no set at all).
+// error 12, `ZEB_ERR_NO_MEMORY`, unless there is no set at all).
 bool EnterSharedMemAccessGlobal();
 void LeaveSharedMemAccessGlobal();
 bool SegmentLockHeldByThisThread();
@@ -140,12 +140,13 @@ private:
     bool held_;
 };
 
-// Sets the last error (12) for a call that could not get its lock.
+// Sets the last error (12, `ZEB_ERR_NO_MEMORY`) for a call that could not
+// get its lock.
 void FailWithoutLock();
 
 // The lock prologue of an exported function: `body` runs with the lock held
 // and gives the function's result; without the lock the function fails at
-// once with `failure` and the last error 12.
+// once with `failure` and the last error 12, `ZEB_ERR_NO_MEMORY`.
 template<typename Lock, typename R, typename Body>
 R RunIfHeld(const Lock &lock, R failure, Body &body)
 {

@@ -10,7 +10,8 @@ constexpr uint32_t kNoCapacityLimit = 0xFFFFFFFFu;
 // Replaces a memory-handle argument (any value 1..65535) by the address of
 // its block's data and reports the room behind it in *capacity
 // (kNoCapacityLimit for a plain address). A value in that range that is not
-// this process's memory handle: call error 1, false.
+// this process's memory handle: call error 1, `ZEB_ERR_INVALID_HANDLE`, and
+// false.
 bool ResolveMemHandle(void **address, uint32_t *capacity = nullptr);
 template<class T> inline bool ResolveMemHandle(T **address, uint32_t *capacity = nullptr)
 {

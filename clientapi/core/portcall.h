@@ -16,7 +16,8 @@ namespace ze {
 
 // A port argument: a name (flags bit 3 clear) may be a memory handle and
 // must end within its block (else `unterminated`); a number is taken as it
-// is. False when a memory-handle argument is none (call error 1).
+// is. False when a memory-handle argument is none (call error 1,
+// `ZEB_ERR_INVALID_HANDLE`).
 bool ResolvePortArg(uint32_t flags, const char *port, PortArg &arg, bool &unterminated);
 
 // A shaping error, when there is one, becomes the call error.
@@ -26,7 +27,8 @@ inline void SetShapeError(int err)
         SetCallError(err);
 }
 
-// Server paths send a port name shorter than kMaxServerText (else error 36).
+// Server paths send a port name shorter than kMaxServerText (else error 36,
+// `ZEB_ERR_INVALID_ADDRESS`).
 inline bool ServerNameOk(const PortArg &arg)
 {
     return arg.byNumber || CheckStringLength(arg.name, kMaxServerText) != 0;
@@ -71,9 +73,9 @@ auto RunOnPorts(uint32_t handle, uint32_t flags, End end, Resolve resolve, Refus
 
 // The frame of a function on one port (`port`, see ResolvePortArg): its port
 // argument resolved first, then its others (`resolve`). A parameter `bad`
-// finds, or no port name at all, is error 4, an unterminated name error 3;
-// a server gets the name only when ServerNameOk. `server` and `local` get
-// the resolved argument.
+// finds, or no port name at all, is error 4, `ZEB_ERR_INVALID_PARAM`; an
+// unterminated name error 3, `ZEB_ERR_INVALID_PORT`; a server gets the name
+// only when ServerNameOk. `server` and `local` get the resolved argument.
 template<typename End, typename Resolve, typename Bad, typename Server, typename Local>
 auto RunPortCall(uint32_t handle, uint32_t flags, const char *port, End end, Resolve resolve,
     Bad bad, Server server, Local local)

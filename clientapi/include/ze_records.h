@@ -189,38 +189,43 @@ extern ZE_API const StructDescriptor astdTable[ZEB_TYPE_LAST - ZEB_TYPE_FIRST + 
 
 /* Structure helpers. A buffer is a ZebStructHeader followed by the record;
  * every address argument may be a memory handle (a value from 1 to 2047
- * that is none: 0 at once, error 1). Each helper that takes a type or a
- * buffer fails with error 4 when the type (or the header's) is not 192 to
- * 209 with a record; the addressing helpers (a position and a field id)
- * fail with 4 when the field is not found or is of the wrong kind, and with
- * 9 when the position names another type or lies outside the record. */
+ * that is none: 0 at once, error 1, `ZEB_ERR_INVALID_HANDLE`). Each helper
+ * that takes a type or a buffer fails with error 4, `ZEB_ERR_INVALID_PARAM`,
+ * when the type (or the header's) is not ZEB_TYPE_FIRST to ZEB_TYPE_LAST
+ * with a record; the addressing helpers (a position and a field id) fail
+ * with 4, `ZEB_ERR_INVALID_PARAM`, when the field is not found or is of the
+ * wrong kind, and with 9, `ZEB_ERR_NO_FUNCTION`, when the position names
+ * another type or lies outside the record. */
 ZE_API uint32_t ZebStructSizeOf(uint32_t type);
 ZE_API uint32_t ZebStructCalcSize(uint32_t type, uint32_t extraSize1, uint32_t extraSize2);
 ZE_API ZebBool ZebStructInit(void *buffer, uint32_t type, uint32_t extraSize1, uint32_t extraSize2);
 /* The record behind the header; never fails. */
 ZE_API void *ZebStructGetAddr(void *buffer);
 ZE_API uint32_t ZebStructGetSize(void *buffer);
-/* Errors: 4 also for an index beyond the field's room. */
+/* Errors: 4, `ZEB_ERR_INVALID_PARAM`, also for an index beyond the field's
+ * room. */
 ZE_API uint32_t ZebStructGetPosition(
     void *buffer, uint32_t ignored, uint32_t fieldId, int32_t index);
-/* Field types 1, 2, 4 and 36 only (else 4). A value 0xFFFFFFFE read from a
- * 4-byte field sets the last error to 0. */
+/* Field types 1, 2, 4 and 36 only (else 4, `ZEB_ERR_INVALID_PARAM`). A value
+ * 0xFFFFFFFE read from a 4-byte field sets the last error to 0. */
 ZE_API uint32_t ZebStructGetValue(void *buffer, uint32_t position, uint32_t fieldId);
 ZE_API ZebBool ZebStructSetValue(void *buffer, uint32_t position, uint32_t fieldId, uint32_t value);
-/* Errors: 4 not a string slot, 5 the destination too small (result the
- * length needed). */
+/* Errors: 4, `ZEB_ERR_INVALID_PARAM`: not a string slot; 5,
+ * `ZEB_ERR_AREA_TOO_SMALL`: the destination too small (result the length
+ * needed). */
 ZE_API uint32_t ZebStructGetString(
     void *buffer, uint32_t position, uint32_t fieldId, char *destination, uint32_t destinationSize);
-/* Errors: 4 not a string slot, 12 no room left in extra size 2. */
+/* Errors: 4, `ZEB_ERR_INVALID_PARAM`: not a string slot; 12,
+ * `ZEB_ERR_NO_MEMORY`: no room left in extra size 2. */
 ZE_API ZebBool ZebStructSetString(
     void *buffer, uint32_t position, uint32_t fieldId, const char *text);
-/* The bytes copied; errors: 4 not a data field. */
+/* The bytes copied; errors: 4, `ZEB_ERR_INVALID_PARAM`: not a data field. */
 ZE_API uint32_t ZebStructGetData(
     void *buffer, uint32_t position, uint32_t fieldId, void *destination, uint32_t destinationSize);
 ZE_API uint32_t ZebStructSetData(
     void *buffer, uint32_t position, uint32_t fieldId, const void *source, uint32_t length);
-/* Errors: 4 not an embedded record of the other buffer's type, 12 the
- * record does not fit. */
+/* Errors: 4, `ZEB_ERR_INVALID_PARAM`: not an embedded record of the other
+ * buffer's type; 12, `ZEB_ERR_NO_MEMORY`: the record does not fit. */
 ZE_API ZebBool ZebStructGetStruct(
     void *buffer, uint32_t position, uint32_t fieldId, void *destination);
 ZE_API ZebBool ZebStructSetStruct(
@@ -230,34 +235,40 @@ ZE_API uint32_t ZebBitResetSet(uint32_t value, uint32_t reset, uint32_t set);
 
 /* Port functions. `port` is a port number when flags bit 3 is set, else the
  * address of a port name (or a memory handle holding it); see
- * ZEB_FLAG_BY_NUMBER. Errors of all three: 3 a port name not parsed to its
- * end or no such port, 4 a null buffer with a length, 36 a name of 512
- * characters or more (key server), and the port driver's and the network
+ * ZEB_FLAG_BY_NUMBER. Errors of all three: 3, `ZEB_ERR_INVALID_PORT`: a port
+ * name not parsed to its end or no such port; 4, `ZEB_ERR_INVALID_PARAM`: a
+ * null buffer with a length; 36, `ZEB_ERR_INVALID_ADDRESS`: a name of 512
+ * characters or more (key server); and the port driver's and the network
  * side's. */
 /* Sub-function 0x00 the port list ('|'-separated), 0x10 the port after the
- * name in the buffer. Errors: 4 another sub-function, 5 the size needed. */
+ * name in the buffer. Errors: 4, `ZEB_ERR_INVALID_PARAM`: another
+ * sub-function; 5, `ZEB_ERR_AREA_TOO_SMALL`: the size needed. */
 ZE_API uint32_t ZebEnumPorts2(uint32_t handle, uint32_t flags, char *buffer, uint32_t length);
-/* Errors: 5 the size needed, 37 a sub-function not offered. */
+/* Errors: 5, `ZEB_ERR_AREA_TOO_SMALL`: the size needed; 37,
+ * `ZEB_ERR_COMMAND`: a sub-function not offered. */
 ZE_API uint32_t ZebQueryPort2(
     uint32_t handle, uint32_t flags, const char *port, void *buffer, uint32_t length);
-/* Errors: 4 a configuration above 16 bytes, 37 a sub-function other than
- * 0x00. */
+/* Errors: 4, `ZEB_ERR_INVALID_PARAM`: a configuration above 16 bytes; 37,
+ * `ZEB_ERR_COMMAND`: a sub-function other than 0x00. */
 ZE_API ZebBool ZebSetPort2(
     uint32_t handle, uint32_t flags, const char *port, const void *data, uint32_t length);
 
-/* Key functions. Errors of both: 3 and 36 as for the port functions, 5 the
- * size needed, 37 a sub-function not offered, and the port driver's and the
- * network side's. */
-/* The keys at a port. No key at the port is no failure (error 8 cleared)
- * when the buffer took the header. */
+/* Key functions. Errors of both: 3, `ZEB_ERR_INVALID_PORT`, and 36,
+ * `ZEB_ERR_INVALID_ADDRESS`, as for the port functions; 5,
+ * `ZEB_ERR_AREA_TOO_SMALL`: the size needed; 37, `ZEB_ERR_COMMAND`: a
+ * sub-function not offered; and the port driver's and the network side's. */
+/* The keys at a port. No key at the port is no failure (error 8,
+ * `ZEB_ERR_NO_KEY`, cleared) when the buffer took the header. */
 ZE_API uint32_t ZebListPort2(
     uint32_t handle, uint32_t flags, const char *port, void *buffer, uint32_t length);
-/* Errors: 11 no extended information for the key (sub-function 0x20). */
+/* Errors: 11, `ZEB_ERR_NOT_SUPPORTED`: no extended information for the key
+ * (sub-function 0x20). */
 ZE_API uint32_t ZebListBox2(uint32_t handle, uint32_t flags, const char *port, const ZebSerial *key,
     void *buffer, uint32_t length);
 
 /* A key server's subsystem for a client: the handle (16 or more), or 0 with
- * the last error set (96 network not available, 105 server not found, ...). */
+ * the last error set (96, `ZEB_ERR_NO_NETWORK`: network not available; 105,
+ * `ZEB_ERR_SERVER_UNKNOWN`: server not found; ...). */
 ZE_API uint32_t ZeOpenSubSystem(const char *clientName, const char *server);
 /* Gives the handle and its subsystem back; false with the last error set. */
 ZE_API ZebBool ZeReleaseSubSystem(uint32_t handle);

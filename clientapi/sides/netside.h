@@ -59,12 +59,14 @@ public:
     // ZebEnumServers2: the '|'-separated server names, or addresses with
     // `addresses`. True with an empty text when no server is known. False
     // ("no list") with `error` = the network's error when it is unavailable,
-    // or 96 when the subsystem order names no ZELAN (`zelan` false).
+    // or 96, `ZEB_ERR_NO_NETWORK`, when the subsystem order names no ZELAN
+    // (`zelan` false).
     virtual bool ServerList(bool addresses, bool zelan, std::string &list, int &error) = 0;
 
     // A server named by its name or its address (letter case ignored; both
     // texts shorter than kMaxServerText). 0, or the error: the network's
-    // error while it is unavailable, 105 unknown server, its open fault.
+    // error while it is unavailable; 105, `ZEB_ERR_SERVER_UNKNOWN`: unknown
+    // server; its open fault.
     virtual int Open(const char *client, const char *server, ServerOpening &out) = 0;
 
     // ---- Ports and keys: answers in the shapes of the local paths ----
@@ -102,8 +104,9 @@ public:
 
     // ---- Network management and diagnosis ----
     // The answer stored for the query (kind, the call's sub-function and the
-    // selectors). A length below the answer's size: error 5 and that size;
-    // otherwise the answer is copied and its size returned. None: error 4.
+    // selectors). A length below the answer's size: error 5,
+    // `ZEB_ERR_AREA_TOO_SMALL`, and that size; otherwise the answer is copied
+    // and its size returned. None: error 4, `ZEB_ERR_INVALID_PARAM`.
     virtual uint32_t QueryNet(NetCall &c, NetQueryKind kind, uint32_t selector1, uint32_t selector2,
         void *buffer, uint32_t length) = 0;
     // ZebDiagnose2: for sub-function 0x30 `data`/`length` are what goes out and

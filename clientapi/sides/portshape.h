@@ -13,8 +13,9 @@
 
 namespace ze {
 
-// Selects the port of an argument: a number wider than 16 bits is error 4, a
-// name that does not parse error 3; the number goes to *selected.
+// Selects the port of an argument: a number wider than 16 bits is error 4,
+// `ZEB_ERR_INVALID_PARAM`, a name that does not parse error 3,
+// `ZEB_ERR_INVALID_PORT`; the number goes to *selected.
 int SelectPort(PortDriver &drv, const PortArg &port, uint32_t *selected = nullptr);
 
 uint32_t ShapeEnumPorts(PortDriver &drv, uint32_t flags, char *buffer, uint32_t length, int &err);
