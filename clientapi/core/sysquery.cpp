@@ -190,12 +190,82 @@ int CurrentErrorTable()
     return ChooseErrorTable(value, getenv("LANG"));
 }
 
+// Sub-function 0x00: the text of the last error.
+uint32_t ErrorTextAnswer(void *buffer, uint32_t length)
+{
+    EnterApiLockForQuery(1);
+    const uint32_t code = LoadLastError();
+    LeaveApiLockForQuery(1);
+    if (code > kLastErrorCode) {
+        SetCallError(ZEB_ERR_INVALID_PARAM);
+        return 0;
+    }
+    const char *text = ErrorText(CurrentErrorTable(), code);
+    if (!text || !*text) {
+        SetCallError(ZEB_ERR_INVALID_PARAM);
+        return 0;
+    }
+    return CopyAnswer(buffer, length, text, uint32_t(std::strlen(text)) + 1, true);
+}
+
+// Sub-functions 0x20 and 0x30, and 0x10 with kInfoText: the version text of
+// the driver, of the server, or both '|'-separated.
+uint32_t VersionTextAnswer(uint32_t handle, uint32_t flags, const ZebVersion &driver,
+    const ZebVersion &server, void *buffer, uint32_t length)
+{
+    std::string text;
+    char piece[128];
+    if ((flags & kInfoDriver) || (flags & kInfoBoth) == 0) {
+        uint32_t n = FormatVersionText(0, driver, piece, sizeof piece, true);
+        if (n && n <= kMaxVersionText)
+            text = piece;
+    }
+    if ((flags & kInfoServer) && handle != ZEB_LOCAL_SUBSYSTEM && (server.major || server.minor)) {
+        uint32_t n = FormatVersionText(0, server, piece, sizeof piece, true);
+        const std::size_t add = n + ((flags & kInfoDriver) ? 1 : 0);
+        if (n && text.size() + add <= kMaxVersionText) {
+            if (flags & kInfoDriver)
+                text += '|';
+            text += piece;
+        }
+    }
+    if (text.empty()) {
+        SetCallError(ZEB_ERR_INVALID_PARAM);
+        return 0;
+    }
+    return CopyAnswer(buffer, length, text.c_str(), uint32_t(text.size()) + 1, true);
+}
+
+// Sub-function 0x10: the records as binary data, the driver's, the
+// server's, or both.
+uint32_t VersionRecordsAnswer(uint32_t flags, const ZebVersion &driver, const ZebVersion &server,
+    void *buffer, uint32_t length)
+{
+    uint8_t records[32];
+    uint32_t recordBytes = 0;
+    if (!(flags & kInfoServer)) {
+        std::memcpy(records, &driver, 16);
+        recordBytes = 16;
+    } else if (flags & kInfoDriver) {
+        std::memcpy(records, &driver, 16);
+        recordBytes = 16;
+        if (server.major) {
+            std::memcpy(records + 16, &server, 16);
+            recordBytes = 32;
+        }
+    } else if (server.major) {
+        std::memcpy(records, &server, 16);
+        recordBytes = 16;
+    }
+    return CopyAnswer(buffer, length, records, recordBytes, false);
+}
+
+// ZebQueryInfo2: the versions of the call's subsystem (asked of a key
+// server), then the answer of its sub-function.
 uint32_t QueryInfo(uint32_t handle, uint32_t flags, void *buffer, uint32_t length)
 {
     const uint32_t sub = flags & kSubMask;
     ZebVersion driver {}, server {};
-    uint8_t records[32];
-    uint32_t recordBytes = 0;
     if (handle == 0) {
         ResetCallContext();
         if ((flags & 0x30) == 0 || (flags & kInfoServer)) {
@@ -232,64 +302,11 @@ uint32_t QueryInfo(uint32_t handle, uint32_t flags, void *buffer, uint32_t lengt
         SetCallError(ZEB_ERR_COMMAND);
         return 0;
     }
-
-    if (sub == 0x00) {
-        EnterApiLockForQuery(1);
-        const uint32_t code = LoadLastError();
-        LeaveApiLockForQuery(1);
-        if (code > kLastErrorCode) {
-            SetCallError(ZEB_ERR_INVALID_PARAM);
-            return 0;
-        }
-        const char *text = ErrorText(CurrentErrorTable(), code);
-        if (!text || !*text) {
-            SetCallError(ZEB_ERR_INVALID_PARAM);
-            return 0;
-        }
-        return CopyAnswer(buffer, length, text, uint32_t(std::strlen(text)) + 1, true);
-    }
-
-    if (sub == 0x20 || sub == 0x30 || (flags & kInfoText)) {
-        std::string text;
-        char piece[128];
-        if ((flags & kInfoDriver) || (flags & kInfoBoth) == 0) {
-            uint32_t n = FormatVersionText(0, driver, piece, sizeof piece, true);
-            if (n && n <= kMaxVersionText)
-                text = piece;
-        }
-        if ((flags & kInfoServer) && handle != ZEB_LOCAL_SUBSYSTEM &&
-            (server.major || server.minor)) {
-            uint32_t n = FormatVersionText(0, server, piece, sizeof piece, true);
-            const std::size_t add = n + ((flags & kInfoDriver) ? 1 : 0);
-            if (n && text.size() + add <= kMaxVersionText) {
-                if (flags & kInfoDriver)
-                    text += '|';
-                text += piece;
-            }
-        }
-        if (text.empty()) {
-            SetCallError(ZEB_ERR_INVALID_PARAM);
-            return 0;
-        }
-        return CopyAnswer(buffer, length, text.c_str(), uint32_t(text.size()) + 1, true);
-    }
-
-    // Sub-function 0x10: the records as binary data.
-    if (!(flags & kInfoServer)) {
-        std::memcpy(records, &driver, 16);
-        recordBytes = 16;
-    } else if (flags & kInfoDriver) {
-        std::memcpy(records, &driver, 16);
-        recordBytes = 16;
-        if (server.major) {
-            std::memcpy(records + 16, &server, 16);
-            recordBytes = 32;
-        }
-    } else if (server.major) {
-        std::memcpy(records, &server, 16);
-        recordBytes = 16;
-    }
-    return CopyAnswer(buffer, length, records, recordBytes, false);
+    if (sub == 0x00)
+        return ErrorTextAnswer(buffer, length);
+    if (sub == 0x20 || sub == 0x30 || (flags & kInfoText))
+        return VersionTextAnswer(handle, flags, driver, server, buffer, length);
+    return VersionRecordsAnswer(flags, driver, server, buffer, length);
 }
 
 // The first entry of the '|'-separated list that equals word (letter case
