@@ -1,5 +1,55 @@
 // libze internals: the semaphore sets, the locks built on them and the frame
 // of an exported function that takes them. Nothing here is exported.
+//
+// ------------------------------------------------------------------ Locks
+// Every lock of libze, in the order a thread takes them: none is taken while
+// one further down is held, but for the nestings named here.
+//
+// 1. The process mutex, api_mutex (runtime/services.cpp; not recursive):
+//    what the sides and the runtime profile read from their files (the
+//    world as last read, the world-file watch, the profile's cache), and one
+//    framed call (ApiFrame) of this process at a time. ApiFrame takes it
+//    first; ZebGetLastError takes it alone, ZebDiagnose2 only while the
+//    sides look at their files. The structure helpers, the memory-handle
+//    calls and ZebIsComplete take the API lock without it.
+// 2. The files, read with the process mutex held and before the API lock,
+//    never under it (PrepareSides: the world file; PreloadProfile): a slow
+//    file (a FIFO, a hung mount) would otherwise hold up every process.
+// 3. The API lock, semaphore 0 of the API set (key 'A', four semaphores),
+//    across processes and threads: the call context, the asynchronous
+//    actions, the servers this process opened, and every call's use of the
+//    segment. The lock hooks run around its wait and its release (mode 1).
+//    It nests per thread, and does no semaphore work while this process is
+//    the lock owner. Semaphores 1 to 3 (EnterApiLockForQuery) are leaves
+//    under it: ZebQueryInfo2 reads the last error under semaphore 1.
+// 4. The segment lock, semaphore 0 of set A (key 'M', two semaphores),
+//    taken under the API lock: the shared segment (its header, blocks,
+//    handle table and runs in flight), the owner records, and this process's
+//    records of the entries it made. It nests per thread; whoever takes it
+//    settles first what a holder killed inside it left in flight.
+//    The API lock and the segment lock are released only by the thread that
+//    took them, on the set it took.
+// 5. The leaves, each held for a few steps:
+//    - gSetMutex (locks.cpp): obtaining a semaphore set. ObtainSet holds it
+//      while it creates the set, and so reaches RegisterSemaphore, which
+//      takes gRegistryMutex: the one nesting of two leaves.
+//    - gRegistryMutex (runtime/services.cpp): the semaphore registry.
+//    - gRmtMutex (remoteslots.cpp): the remote system slots; the exit
+//      clean-up takes it under the segment lock too.
+//    - The world-file watch's mutex (sim/simstate.cpp): the inotify watch
+//      and its times, shared with the thread that gives the watch back
+//      after a while without a call; taken under the process mutex when the
+//      world file is looked at and when the call ends.
+//
+// Around fork: libze's pthread_atfork handlers (runtime/services.cpp) take
+// the process mutex before fork and give it back in both processes after,
+// so that fork waits for a framed call to end; the child then forgets the
+// semaphores its parent held (ForgetHeldInChild, locks.cpp). The world-file
+// watch's handlers take its mutex around fork likewise (the child starts
+// without the closing thread and with a watch of its own). They are
+// registered at the first look at the world file, after libze's, and so
+// their prepare handler runs first: a fork holds the watch's mutex while it
+// waits for the process mutex, the reverse of a call's order.
 #ifndef ZE_LOCKS_H
 #define ZE_LOCKS_H
 
@@ -28,9 +78,7 @@ bool EnterSemaphore(int set, int number);
 bool LeaveSemaphore(int set, int number);
 
 // ----------------------------------------------------------------- locks
-// Lock order: api_mutex, API lock (API set sem 0), segment lock (set A sem
-// 0). The API lock and the segment lock nest per thread; each is released
-// only by the thread that took it, on the set it took.
+// (the order: the Locks block at the top)
 
 // Cross-process API lock; mode 1 also calls the lock hooks. False when the
 // wait failed (the caller must not go on); true without a semaphore only
