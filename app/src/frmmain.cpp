@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopedValueRollback>
 #include <QTreeView>
 #include <memory>
 
@@ -31,12 +33,14 @@ namespace {
 // The forms are drawn in pixels for the 8-point dialog font "MS Shell Dlg",
 // which Linux does not have; a condensed face of an installed family holds
 // the widest value of each label in the same pixels. The whole window takes
-// it, as the form was drawn, and one family is all its start needs.
+// it, as the form was drawn. The Chinese, Japanese and Korean texts take
+// their characters from a face that has them, in the same pixels.
 void UseDialogFont()
 {
     const QString dialogFont = QStringLiteral("MS Shell Dlg");
     if (QFont::substitutes(dialogFont).isEmpty())
-        QFont::insertSubstitution(dialogFont, QStringLiteral("DejaVu Sans Condensed"));
+        QFont::insertSubstitutions(dialogFont,
+            {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("WenQuanYi Zen Hei")});
 }
 
 } // namespace
@@ -48,6 +52,9 @@ FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, f
     setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
     ui.setupUi(this);
     setWindowIcon(ProgramIcon());
+    // A caption wider than its place in some language is shown as the values are.
+    ShowFitted(ui.lbSerialTxt, ui.lbSerialTxt->text());
+    BuildRowsArea();
     // The form's height counts a menu bar of 21 pixels; the toolkit's is as
     // high as its font needs. The window holds the menu bar and the central
     // widget's content whole, and keeps that size.
@@ -56,6 +63,10 @@ FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, f
     setFixedSize(width(), menuHeight + ui.centralWidget->childrenRect().bottom() + 1);
     ui.treeView->setHeaderHidden(true);
     ui.treeView->setModel(&model);
+    // The one column is as wide as its widest text: long names are read
+    // whole, scrolling sideways, rather than cut to the view's width.
+    ui.treeView->header()->setStretchLastSection(false);
+    ui.treeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     ConnectSlot(ui.actionAbout, &QAction::triggered, &FrmMain::HelpAbout);
     ConnectSlot(ui.actionFind_Server, &QAction::triggered, &FrmMain::FindServer);
@@ -66,6 +77,8 @@ FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, f
     ConnectSlot(ui.treeView, &QTreeView::clicked, &FrmMain::OnSelect);
     ConnectSlot(ui.treeView, &QTreeView::entered, &FrmMain::OnSelect);
     ConnectSlot(ui.treeView, &QTreeView::doubleClicked, &FrmMain::FindServer);
+    ConnectSlot(ui.treeView->selectionModel(), &QItemSelectionModel::currentChanged,
+        &FrmMain::FollowCurrent);
 
     ui.actionRead_Boxes->setShortcut(QKeySequence(tr("Ctrl+R")));
     ui.treeView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -93,9 +106,20 @@ void FrmMain::ExpandAndSelect(const QModelIndex &index)
         return;
     const QModelIndex first = FirstBox(index);
     if (first.isValid()) {
-        ui.treeView->setCurrentIndex(first);
+        {
+            QScopedValueRollback<bool> own(selecting, true);
+            ui.treeView->setCurrentIndex(first);
+        }
+        // Shown here, not through the current item's signal: a key that
+        // cannot be read fails this call (and so the window's construction).
         OnSelect(first);
     }
+}
+
+void FrmMain::FollowCurrent(const QModelIndex &current)
+{
+    if (!selecting && current.isValid())
+        OnSelect(current);
 }
 
 // The first key at or below the index, depth first with children in row order.
@@ -246,6 +270,7 @@ void FrmMain::OpenPreferences()
         configTool.reset();
     }
     configTool = std::make_unique<QProcess>();
+    configTool->setProcessEnvironment(ChildEnvironment());
     // Program and arguments apart: no shell sees the path.
     configTool->start(ConfigToolPath(), QStringList(), QIODevice::ReadWrite);
 }
