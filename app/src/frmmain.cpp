@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QHeaderView>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
@@ -15,6 +14,7 @@
 #include "serverproperties.h"
 #include "text.h"
 #include "thisapp.h"
+#include "treecolumn.h"
 
 template<class Sender, class Signal, class... Args>
 void FrmMain::ConnectSlot(Sender *sender, Signal signal, void (FrmMain::*slot)(Args...))
@@ -65,8 +65,7 @@ FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, f
     ui.treeView->setModel(&model);
     // The one column is as wide as its widest text: long names are read
     // whole, scrolling sideways, rather than cut to the view's width.
-    ui.treeView->header()->setStretchLastSection(false);
-    ui.treeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    treeColumn = new TreeColumnFit(ui.treeView);
 
     ConnectSlot(ui.actionAbout, &QAction::triggered, &FrmMain::HelpAbout);
     ConnectSlot(ui.actionFind_Server, &QAction::triggered, &FrmMain::FindServer);
@@ -93,15 +92,14 @@ FrmMain::~FrmMain() = default;
 
 void FrmMain::ExpandAndSelect(const QModelIndex &index)
 {
-    // Only nodes with children, in one pass: expanding every index one by one
-    // lays the whole view out again for each, leaves included.
-    if (index.isValid()) {
+    // In one pass: expanding every index one by one lays the whole view out
+    // again for each, leaves included. The whole tree is laid out expanded
+    // at once; a branch is expanded node by node, then laid out.
+    if (index.isValid())
         ui.treeView->expandRecursively(index);
-    } else {
-        const int rows = model.rowCount(index);
-        for (int row = 0; row < rows; ++row)
-            ui.treeView->expandRecursively(model.index(row, 0, index));
-    }
+    else
+        ui.treeView->expandAll();
+    treeColumn->Fit();
     if (ui.treeView->currentIndex().isValid())
         return;
     const QModelIndex first = FirstBox(index);

@@ -20,6 +20,7 @@
 class QLabel;
 class QProcess;
 class QScrollArea;
+class TreeColumnFit;
 
 // The three flags of an entry word as "S", "P", "D" or "-" each.
 vrn::StringBase<char> EntryFlagText(std::uint32_t word);
@@ -82,6 +83,8 @@ private:
     // The rows of the key shown, in a scrolling area of the group box.
     QScrollArea *rowsArea = nullptr;
     QWidget *rows = nullptr;
+    // Sizes the tree's column to its texts; the tree's child.
+    TreeColumnFit *treeColumn = nullptr;
     // Set while the window itself makes an item current and shows it.
     bool selecting = false;
     // Deleting it ends a tool that still runs.

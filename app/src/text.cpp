@@ -4,10 +4,24 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+#include <cstdint>
 
+// Written into one buffer: a refresh makes this text for every key.
 QString SerialText(const ZebSerial &id)
 {
-    return QString::number(id.prefix) + QLatin1Char('-') + QString::number(id.serial);
+    QChar text[16];
+    QChar *const end = text + 16;
+    QChar *p = end;
+    auto prepend = [&p](std::uint32_t v) {
+        do {
+            *--p = QLatin1Char(static_cast<char>('0' + v % 10));
+            v /= 10;
+        } while (v);
+    };
+    prepend(id.serial);
+    *--p = QLatin1Char('-');
+    prepend(id.prefix);
+    return QString(p, static_cast<int>(end - p));
 }
 
 QIcon ProgramIcon()

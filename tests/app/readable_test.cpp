@@ -27,6 +27,8 @@
 #include <QTextLayout>
 #include <QTranslator>
 #include <QTreeView>
+#include <QtMath>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "frmabout.h"
@@ -34,6 +36,7 @@
 #include "serverproperties.h"
 #include "support.h"
 #include "thisapp.h"
+#include "treecolumn.h"
 
 using namespace testing_support;
 
@@ -453,6 +456,42 @@ TEST_F(ReadableTest, TenRowsShowWithoutScrolling)
         EXPECT_FALSE(bar->isVisible());
 }
 
+// The rows that a tree shows (those under expanded rows), in order.
+QList<QModelIndex> ShownRows(const QTreeView *view)
+{
+    QList<QModelIndex> rows;
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int r = 0; r < view->model()->rowCount(parent); ++r) {
+            rows << view->model()->index(r, 0, parent);
+            if (view->isExpanded(rows.last()))
+                walk(rows.last());
+        }
+    };
+    walk(view->rootIndex());
+    return rows;
+}
+
+// The texts of the shown rows that the column is too narrow for.
+QStringList CutRows(const QTreeView *view)
+{
+    QStringList cut;
+    for (const QModelIndex &i : ShownRows(view))
+        if (view->visualRect(i).width() < view->sizeHintForIndex(i).width())
+            cut << i.data().toString();
+    return cut;
+}
+
+// Scrolled fully to the right, the row's right edge is in the viewport.
+bool WholeScrolledRight(QTreeView *view, const QModelIndex &row)
+{
+    view->scrollTo(row);
+    QScrollBar *sideways = view->horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    QApplication::processEvents();
+    const QRect rect = view->visualRect(row);
+    return rect.left() + view->sizeHintForIndex(row).width() <= view->viewport()->width();
+}
+
 // Long port names, long servers and long keys: the tree's column is as wide
 // as its widest text and the view scrolls sideways to it.
 TEST_F(ReadableTest, TreeScrollsSidewaysToLongNames)
@@ -478,28 +517,123 @@ TEST_F(ReadableTest, TreeScrollsSidewaysToLongNames)
     QTreeView *view = w.Form().treeView;
     QApplication::processEvents();
 
-    QList<QModelIndex> all;
-    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &i) {
-        for (int r = 0; r < view->model()->rowCount(i); ++r) {
-            all << view->model()->index(r, 0, i);
-            walk(all.last());
-        }
-    };
-    walk(view->rootIndex());
+    const QList<QModelIndex> all = ShownRows(view);
     ASSERT_GT(all.size(), 20);
     EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_EQ(CutRows(view), QStringList());
     int widest = 0;
-    for (const QModelIndex &i : all) {
-        const int need = view->sizeHintForIndex(i).width();
-        SCOPED_TRACE(i.data().toString().toStdString());
-        EXPECT_GE(view->visualRect(i).width(), need);
+    for (const QModelIndex &i : all)
         widest = std::max(widest, view->visualRect(i).right());
-    }
     QScrollBar *sideways = view->horizontalScrollBar();
     EXPECT_TRUE(sideways->isVisible());
     sideways->setValue(sideways->maximum());
     QApplication::processEvents();
     EXPECT_LE(widest - sideways->value(), view->viewport()->width());
+}
+
+// 60 local ports of 20 keys, then a server with one port.
+std::string SixtyPortsAndAServer(const std::string &system, const std::string &port)
+{
+    std::string ports, sections;
+    for (int p = 0; p < 60; ++p) {
+        const std::string id = "p" + std::to_string(p);
+        ports += (p ? ", " : "") + id;
+        std::string keys;
+        for (int k = 0; k < 20; ++k)
+            keys += (k ? ", " : "") + id + "k" + std::to_string(k);
+        sections += "[Port " + id + "]\nname = USB" + std::to_string(p + 1) +
+            "\nnumber = " + std::to_string(p + 1) + "\nkeys = " + keys + "\n";
+        for (int k = 0; k < 20; ++k)
+            sections += "[Key " + id + "k" + std::to_string(k) +
+                "]\nserial = " + std::to_string(100000 + 20 * p + k) +
+                "\nprefix = 4\nversion = 4\n";
+    }
+    return "[World]\nports = " + ports + "\nservers = far\n" + sections +
+        "[Server far]\nname = far\naddress = 10.0.0.9\nsystem = " + system +
+        "\nports = sp\n[Port sp]\nname = " + port + "\nnumber = 1\n";
+}
+
+// Long names past the first thousand rows are as whole as at the top. The
+// column spans the view at least, narrows when the long names' branch is
+// collapsed or the names are gone, and widens again.
+TEST_F(ReadableTest, TreeColumnFitsEveryShownRowAndTheView)
+{
+    const std::string system = "KEYSERVER-OF-THE-THIRD-FLOOR-EAST-WING";
+    const std::string port = "USB-Port-Of-The-Server-Rack-12";
+    UseWorld(SixtyPortsAndAServer(system, port));
+    FrmMain w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.FindServer();
+    QTreeView *view = w.Form().treeView;
+    QHeaderView *header = view->header();
+    QApplication::processEvents();
+
+    QList<QModelIndex> rows = ShownRows(view);
+    ASSERT_EQ(rows.size(), 2 + 60 * 21 + 3);
+    const QPersistentModelIndex network = rows[rows.size() - 3];
+    ASSERT_EQ(rows.last().data().toString().toStdString(), port);
+    EXPECT_EQ(CutRows(view), QStringList());
+    EXPECT_GT(header->sectionSize(0), view->viewport()->width());
+    EXPECT_TRUE(WholeScrolledRight(view, rows.last()));
+
+    view->collapse(network);
+    QTest::qWait(50); // the column, then the scroll bars
+    EXPECT_EQ(header->sectionSize(0), view->viewport()->width());
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    view->expand(network);
+    QTest::qWait(50);
+    EXPECT_EQ(CutRows(view), QStringList());
+    EXPECT_TRUE(WholeScrolledRight(view, rows.last()));
+
+    // Sized by the refresh itself, before any event is handled.
+    UseWorld(SixtyPortsAndAServer("FAR", "USB1"));
+    w.Rescan();
+    EXPECT_EQ(header->sectionSize(0), view->viewport()->width());
+    UseWorld(SixtyPortsAndAServer(system, port));
+    w.Rescan();
+    EXPECT_EQ(CutRows(view), QStringList());
+    QApplication::processEvents();
+    rows = ShownRows(view);
+    EXPECT_TRUE(WholeScrolledRight(view, rows.last()));
+}
+
+// The fast widths of texts in the tree's font: as wide as the toolkit lays
+// them out, kerning included, or a pixel more where letters join; none for
+// texts whose width depends on more than pairs of Latin-1 characters.
+TEST_F(ReadableTest, FastTextWidthsMatchTheLayout)
+{
+    FrmMain w;
+    const QFont font = w.Form().treeView->font();
+    TextWidths widths(font);
+    QString latin1;
+    for (char16_t c = 0x20; c <= 0xff; ++c)
+        if (c < 0x7f || (c >= 0xa0 && c != 0xad))
+            latin1 += QChar(c);
+    QString reversed = latin1;
+    std::reverse(reversed.begin(), reversed.end());
+    const QString plain[] = {"", "USB-Rack-1-Upper", "65535-4294967295", "AVATAR, Te Yo WAVE",
+        "-J-G-O-Q-T-V", "office staff", "Straße Größe Ærø", " leading and trailing ",
+        "non\u00a0breaking", latin1, reversed};
+    for (const QString &text : plain) {
+        SCOPED_TRACE(text.toStdString());
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const int exact = qCeil(layout.lineAt(0).naturalTextWidth());
+        // Twice: measured, then from what was kept.
+        for (int round = 0; round < 2; ++round) {
+            const int fast = widths.Width(text);
+            ASSERT_GE(fast, 0);
+            EXPECT_GE((fast + 63) / 64, exact);
+            EXPECT_LE((fast + 63) / 64, exact + 1);
+        }
+    }
+    const QString other[] = {"サーバー", "e\u0301", "tab\there", "soft\u00adhyphen", "line\nbreak",
+        "\U0001F511", "\u0130stanbul", "USB\u007f"};
+    for (const QString &text : other)
+        EXPECT_EQ(widths.Width(text), -1) << text.toStdString();
 }
 
 // A name or an address wider than the dialog's column is elided visibly,
