@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kUnmeasured = -1;
-
 // A character whose width depends on no more than its neighbours in a line
 // of its own: printable Latin-1 but the soft hyphen.
 bool Plain(char16_t c)
@@ -42,7 +40,7 @@ qreal LineWidth(const QString &text, const QFont &font)
 
 } // namespace
 
-TextWidths::TextWidths(const QFont &font) : font(font), metrics(font), added(256 * 256, kUnmeasured)
+TextWidths::TextWidths(const QFont &font) : font(font), metrics(font)
 {
     overhangs.fill(kUnmeasured);
 }
@@ -54,11 +52,17 @@ int TextWidths::Measure(char16_t before, char16_t c)
     if (before == 0) {
         w = Sixtyfourths(metrics.horizontalAdvance(QString(pair + 1, 1)));
     } else {
-        const int first = added[before] != kUnmeasured ? added[before] : Measure(0, before);
-        w = Sixtyfourths(metrics.horizontalAdvance(QString(pair, 2))) - first;
+        const int first = Known(0, before);
+        w = Sixtyfourths(metrics.horizontalAdvance(QString(pair, 2))) -
+            (first != kUnmeasured ? first : Measure(0, before));
+    }
+    std::unique_ptr<int[]> &row = added[before];
+    if (!row) {
+        row = std::make_unique<int[]>(256);
+        std::fill_n(row.get(), 256, kUnmeasured);
     }
     // Never below zero, so that the sentinel stays one.
-    return added[before << 8 | c] = std::max(w, 0);
+    return row[c] = std::max(w, 0);
 }
 
 // A line ends where its last letter's ink ends, when that reaches past the
@@ -83,7 +87,7 @@ int TextWidths::Width(const QString &text)
     for (; c != end; before = *c++) {
         if (*c > 0xff)
             return -1;
-        int w = added[before << 8 | *c];
+        int w = Known(before, *c);
         if (w == kUnmeasured) {
             if (!Plain(*c))
                 return -1;

@@ -9,7 +9,6 @@
 #include <QString>
 #include <array>
 #include <memory>
-#include <vector>
 
 class QEvent;
 class QModelIndex;
@@ -28,13 +27,21 @@ public:
     int Width(const QString &text);
 
 private:
+    static constexpr int kUnmeasured = -1;
+
+    int Known(char16_t before, char16_t c) const
+    {
+        const int *row = added[before].get();
+        return row ? row[c] : kUnmeasured;
+    }
     int Measure(char16_t before, char16_t c);
     int Overhang(char16_t last);
 
     QFont font;
     QFontMetricsF metrics;
-    // By the character before (0 at the start) and the character.
-    std::vector<int> added;
+    // By the character before (0 at the start), then the character; -1 not
+    // measured yet. A row is made when first needed.
+    std::array<std::unique_ptr<int[]>, 256> added;
     std::array<int, 256> overhangs;
 };
 
