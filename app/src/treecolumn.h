@@ -47,10 +47,11 @@ private:
 
 // Keeps a tree view's only column as wide as the widest row that is shown
 // (its indentation, text and the delegate's margins), never narrower than the
-// viewport. The ResizeToContents mode of the header does the same through a
-// full text layout of up to a thousand rows, twice a refresh; this measures
-// every row from cached widths. A change of the model, the expanded rows or
-// the font is sized at the next turn of the event loop; Fit() sizes at once.
+// viewport. The header's ResizeToContents mode lays out the texts of up to a
+// thousand rows for that, more than once a refresh, and misses the rows past
+// them; this measures every shown row from cached widths. A change of the
+// model, the expanded rows or the font is sized at the next turn of the
+// event loop; Fit() sizes at once.
 class TreeColumnFit : public QObject {
 public:
     // The view's model is set; the fit is the view's child.
