@@ -98,7 +98,8 @@ int TextWidths::Width(const QString &text)
     return before ? width + Overhang(before) : 0;
 }
 
-TreeColumnFit::TreeColumnFit(QTreeView *view) : QObject(view), view(view)
+TreeColumnFit::TreeColumnFit(QTreeView *view)
+    : QObject(view), view(view), viewport(view->viewport())
 {
     view->header()->setStretchLastSection(false);
     view->header()->setSectionResizeMode(QHeaderView::Fixed);
@@ -111,7 +112,7 @@ TreeColumnFit::TreeColumnFit(QTreeView *view) : QObject(view), view(view)
     connect(view, &QTreeView::expanded, this, &TreeColumnFit::FitLater);
     connect(view, &QTreeView::collapsed, this, &TreeColumnFit::FitLater);
     view->installEventFilter(this);
-    view->viewport()->installEventFilter(this);
+    viewport->installEventFilter(this);
 }
 
 TreeColumnFit::~TreeColumnFit() = default;
@@ -173,17 +174,19 @@ int TreeColumnFit::RowWidth(const QModelIndex &index)
 void TreeColumnFit::Apply()
 {
     QHeaderView *header = view->header();
-    const int width = std::max(contents, view->viewport()->width());
+    const int width = std::max(contents, viewport->width());
     if (header->count() > 0 && header->sectionSize(0) != width)
         header->resizeSection(0, width);
 }
 
+// Compares pointers only: the viewport's own destruction sends it events
+// while the view around it is no longer a tree view.
 bool TreeColumnFit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == view->viewport() && event->type() == QEvent::Resize) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Resize && watched == viewport) {
         Apply();
-    } else if (watched == view &&
-        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+    } else if ((type == QEvent::FontChange || type == QEvent::StyleChange) && watched == view) {
         margins = -1;
         FitLater();
     }

@@ -13,6 +13,7 @@
 class QEvent;
 class QModelIndex;
 class QTreeView;
+class QWidget;
 
 // Widths of one-line texts in one font, in 1/64 pixel, as the toolkit lays
 // them out: what each character adds after the one before it (its advance
@@ -54,7 +55,7 @@ private:
 // event loop; Fit() sizes at once.
 class TreeColumnFit : public QObject {
 public:
-    // The view's model is set; the fit is the view's child.
+    // The view's model and viewport are set for good; the fit is the view's child.
     explicit TreeColumnFit(QTreeView *view);
     ~TreeColumnFit() override;
 
@@ -69,6 +70,7 @@ private:
     void Apply();
 
     QTreeView *view;
+    QWidget *viewport;
     std::unique_ptr<TextWidths> widths;
     // What a row takes beyond its text, from one real size hint; -1 unknown.
     int margins = -1;
