@@ -70,11 +70,8 @@ int TextWidths::Measure(char16_t before, char16_t c)
 int TextWidths::Overhang(char16_t last)
 {
     int &overhang = overhangs[last];
-    if (overhang == kUnmeasured) {
-        const QString letter(1, QChar(last));
-        overhang =
-            std::max(Sixtyfourths(LineWidth(letter, font) - metrics.horizontalAdvance(letter)), 0);
-    }
+    if (overhang == kUnmeasured)
+        overhang = std::max(Sixtyfourths(-metrics.rightBearing(QChar(last))), 0);
     return overhang;
 }
 
