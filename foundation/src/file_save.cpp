@@ -4,6 +4,7 @@
 #include "vrn/file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -41,10 +42,11 @@ constexpr int MaxLinks = 40;
     throw e;
 }
 
-bool WriteAllAt(int fd, const char *data, std::size_t size, off_t at)
+// Writes all of data: at the offset at, or where the file stands when at is -1.
+bool WriteAll(int fd, const char *data, std::size_t size, off_t at = -1)
 {
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, at);
+        const ssize_t n = at < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, at);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -56,26 +58,8 @@ bool WriteAllAt(int fd, const char *data, std::size_t size, off_t at)
         }
         data += n;
         size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        if (at >= 0)
+            at += n;
     }
     return true;
 }
@@ -164,12 +148,10 @@ bool FinalTarget(const FileString &target, std::string &dest, struct stat &st)
             return true;
         if (links == MaxLinks)
             Throw(1006, target, ELOOP);
-        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+        std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(dest.c_str(), &link[0], link.size());
-        if (n < 0)
-            Throw(1006, target, errno);
-        if (static_cast<std::size_t>(n) == link.size() && st.st_size <= 0)
-            Throw(1006, target, ENAMETOOLONG);
+        if (n <= 0 || n == PATH_MAX)
+            Throw(1006, target, n < 0 ? errno : (n == 0 ? ENOENT : ENAMETOOLONG));
         link.resize(static_cast<std::size_t>(n));
         dest = link[0] == '/' ? link : FolderOf(dest) + "/" + link;
     }
@@ -187,7 +169,7 @@ std::string UniqueEnd()
     unsigned char bytes[UniqueLength];
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
         // Unique enough with the clock: O_EXCL settles the rest.
-        static unsigned counter = 0;
+        static std::atomic<unsigned> counter {0};
         uint64_t seed =
             static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
             (static_cast<uint64_t>(::getpid()) << 32) ^ ++counter;
@@ -389,8 +371,10 @@ std::vector<std::string> JournalFolders()
     if (state.empty()) {
         std::string home = AbsoluteEnv("HOME");
         if (home.empty()) {
-            const passwd *pw = ::getpwuid(::geteuid());
-            if (pw && pw->pw_dir && pw->pw_dir[0] == '/')
+            passwd entry, *pw = nullptr;
+            char buffer[4096];
+            if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &pw) == 0 && pw &&
+                pw->pw_dir && pw->pw_dir[0] == '/')
                 home = pw->pw_dir;
         }
         if (!home.empty())
@@ -469,10 +453,13 @@ JournalState ReadJournal(int dir, const std::string &name, Journal &journal)
     if (!fd.IsOpen())
         return errno == ENOENT ? JournalState::Missing : JournalState::Unreadable;
     struct stat st;
-    if (::fstat(fd.Get(), &st) != 0 || !ReadAll(fd.Get(), journal.bytes))
+    if (::fstat(fd.Get(), &st) != 0)
         return JournalState::Unreadable;
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        journal.bytes.size() < sizeof journal.head)
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return JournalState::Useless;
+    if (!ReadAll(fd.Get(), journal.bytes))
+        return JournalState::Unreadable;
+    if (journal.bytes.size() < sizeof journal.head)
         return JournalState::Useless;
     std::memcpy(&journal.head, journal.bytes.data(), sizeof journal.head);
     const JournalHead &h = journal.head;
@@ -505,7 +492,7 @@ bool IsBetween(const std::string &text, const Journal &journal)
 // Puts old back into the file fd: false with errno when it did not reach the disk.
 bool WriteBack(int fd, const char *old, std::size_t size)
 {
-    return WriteAllAt(fd, old, size, 0) && ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+    return WriteAll(fd, old, size, 0) && ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
         ::fsync(fd) == 0;
 }
 
@@ -625,7 +612,7 @@ void SaveInPlace(
         ::unlinkat(dir.Get(), name.c_str(), 0);
         Throw(1010, target, error);
     }
-    if (!WriteAllAt(fd.Get(), static_cast<const char *>(data), size, 0) ||
+    if (!WriteAll(fd.Get(), static_cast<const char *>(data), size, 0) ||
         ::ftruncate(fd.Get(), static_cast<off_t>(size)) != 0 || ::fsync(fd.Get()) != 0) {
         const int error = errno;
         if (WriteBack(fd.Get(), old.data(), old.size()))

@@ -152,6 +152,21 @@ using vrn::FileException;
 using vrn::FileString;
 using vrn::ProfilingIni;
 
+// f throws the file exception message, with errno error, naming file.
+template<class F>
+void ExpectFailure(
+    F f, int64_t message, int error, const std::string &file, const std::string &what)
+{
+    try {
+        f();
+        ADD_FAILURE() << what << ": no exception";
+    } catch (const FileException &e) {
+        EXPECT_EQ(e.GetCode(), message) << what;
+        EXPECT_EQ(e.systemError, error) << what;
+        EXPECT_EQ(e.fileName, file) << what;
+    }
+}
+
 class IoFailures : public ::testing::Test {
 protected:
     void SetUp() override { watched = dir + "/"; }
@@ -164,6 +179,13 @@ protected:
     void Put(const std::string &name, const std::string &bytes) const { folder.Write(name, bytes); }
     std::string Get(const std::string &name) const { return folder.Read(name); }
     std::vector<std::string> Entries() const { return FolderNames(dir); }
+    // Loads p.ini into p and gives x a long value.
+    void Change(ProfilingIni &p) const
+    {
+        p.Load(FileString(At("p.ini").c_str()));
+        p.SetTopic("A");
+        p.WriteString("x", std::string(100000, 'y'));
+    }
     testcommon::ScratchFolder folder {"io_failures_test"};
     const std::string dir = folder.path();
 };
@@ -186,19 +208,10 @@ TEST_F(IoFailures, FailedSaveStepsAreReportedAndTheOldFileStays)
     for (const auto &c : cases) {
         Put("p.ini", "[A]\nx=1\n");
         ProfilingIni p;
-        p.Load(FileString(At("p.ini").c_str()));
-        p.SetTopic("A");
-        p.WriteString("x", std::string(100000, 'y'));
+        Change(p);
         failing.call = c.call;
         failing.error = c.error;
-        try {
-            p.Save();
-            ADD_FAILURE() << c.call << ": no exception";
-        } catch (const FileException &e) {
-            EXPECT_EQ(e.GetCode(), c.message) << c.call;
-            EXPECT_EQ(e.systemError, c.error) << c.call;
-            EXPECT_EQ(e.fileName, At("p.ini")) << c.call;
-        }
+        ExpectFailure([&] { p.Save(); }, c.message, c.error, At("p.ini"), c.call);
         failing = Failure();
         EXPECT_EQ(Get("p.ini"), "[A]\nx=1\n") << c.call;
         EXPECT_EQ(Entries(), std::vector<std::string> {"p.ini"}) << c.call;
@@ -239,21 +252,9 @@ TEST_F(IoFailures, FailedInPlaceSaveStepsPutTheOldTextBack)
         unlink(At("q.ini").c_str());
         ASSERT_EQ(link(At("p.ini").c_str(), At("q.ini").c_str()), 0);
         ProfilingIni p;
-        p.Load(FileString(At("p.ini").c_str()));
-        p.SetTopic("A");
-        p.WriteString("x", std::string(100000, 'y'));
-        failing.call = c.call;
-        failing.error = c.error;
-        failing.skip = c.skip;
-        failing.times = c.times;
-        try {
-            p.Save();
-            ADD_FAILURE() << trace << ": no exception";
-        } catch (const FileException &e) {
-            EXPECT_EQ(e.GetCode(), 1010) << trace;
-            EXPECT_EQ(e.systemError, c.error) << trace;
-            EXPECT_EQ(e.fileName, At("p.ini")) << trace;
-        }
+        Change(p);
+        failing = Failure {c.call, c.error, 0, c.skip, c.times};
+        ExpectFailure([&] { p.Save(); }, 1010, c.error, At("p.ini"), trace);
         failing = Failure();
         EXPECT_EQ(Get("q.ini"), old) << trace;
         EXPECT_EQ(FolderNames(At("state/vrn")).size(), c.journalStays ? 1u : 0u) << trace;
