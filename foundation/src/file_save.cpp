@@ -220,9 +220,9 @@ void RemoveAbandonedTemporaries(const std::string &folder, const std::string &na
 }
 
 // A new file beside the one named name in folder, locked for as long as it
-// is open; -1 with errno when none can be made.
-int MakeTemporary(
-    const std::string &folder, const std::string &name, mode_t mode, std::string &path)
+// is open, st its status; -1 with errno when none can be made.
+int MakeTemporary(const std::string &folder, const std::string &name, mode_t mode,
+    std::string &path, struct stat &st)
 {
     for (int tries = 0; tries < 100; ++tries) {
         path = folder + "/." + name + TemporaryMark + UniqueEnd();
@@ -235,7 +235,6 @@ int MakeTemporary(
         }
         // Another save's clean-up may have taken it before the lock: then it
         // goes, and another name is tried.
-        struct stat st;
         const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
         if (locked && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
             return fd;
@@ -304,14 +303,11 @@ bool CopyAttributes(int fd, const std::string &path)
     return true;
 }
 
-// Gives the new file fd the owner, group, rights and extended attributes of
-// the old file at path (status old); false where the system does not allow
-// one of them.
-bool CopyIdentity(int fd, const std::string &path, const struct stat &old)
+// Gives the new file fd (status now) the owner, group, rights and extended
+// attributes of the old file at path (status old); false where the system
+// does not allow one of them.
+bool CopyIdentity(int fd, const struct stat &now, const std::string &path, const struct stat &old)
 {
-    struct stat now;
-    if (::fstat(fd, &now) != 0)
-        return false;
     // A member of the group may give it; only root another owner.
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
         ::fchown(fd, now.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1),
@@ -346,45 +342,70 @@ uint64_t JournalChecksum(JournalHead head, const char *rest, std::size_t size)
     return Checksum(Checksum(14695981039346656037ULL, &head, sizeof head), rest, size);
 }
 
-// The file names the journal of the file with st (this user's only one for it).
+// Appends the hexadecimal digits of value at end; the new end.
+char *AppendHex(char *end, unsigned long long value)
+{
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 15];
+        value >>= 4;
+    } while (value != 0);
+    while (n > 0)
+        *end++ = digits[--n];
+    return end;
+}
+
+// The name of this user's journal of the file with st (one at a time):
+// device and inode in hexadecimal. Reads look for it, without allocating.
+void JournalName(const struct stat &st, char (&name)[48])
+{
+    char *end = AppendHex(name, static_cast<unsigned long long>(st.st_dev));
+    *end++ = '-';
+    end = AppendHex(end, static_cast<unsigned long long>(st.st_ino));
+    std::memcpy(end, ".journal", sizeof ".journal");
+}
+
 std::string JournalName(const struct stat &st)
 {
-    char name[64];
-    std::snprintf(name, sizeof name, "%llx-%llx.journal",
-        static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+    char name[48];
+    JournalName(st, name);
     return name;
 }
 
-std::string AbsoluteEnv(const char *name)
+const char *AbsoluteEnv(const char *name)
 {
     const char *value = std::getenv(name);
-    return value && value[0] == '/' ? value : "";
+    return value && value[0] == '/' ? value : nullptr;
 }
 
-// The folders for this user's journals, in the order a save tries them: the
-// state folder ($XDG_STATE_HOME, by default ~/.local/state), then the
-// runtime folder ($XDG_RUNTIME_DIR); each with "vrn" appended.
+// Calls found(base, rest) for each folder of this user's journals, base and
+// rest making its path, in the order a save tries them: the state folder
+// ($XDG_STATE_HOME, by default ~/.local/state), then the runtime folder
+// ($XDG_RUNTIME_DIR); each with "vrn" appended. Reads look at every journal
+// there, so this runs without allocating.
+template<class F> void ForJournalFolders(F found)
+{
+    if (const char *state = AbsoluteEnv("XDG_STATE_HOME")) {
+        found(state, "/vrn");
+    } else if (const char *home = AbsoluteEnv("HOME")) {
+        found(home, "/.local/state/vrn");
+    } else {
+        passwd entry, *pw = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &pw) == 0 && pw &&
+            pw->pw_dir && pw->pw_dir[0] == '/')
+            found(pw->pw_dir, "/.local/state/vrn");
+    }
+    if (const char *runtime = AbsoluteEnv("XDG_RUNTIME_DIR"))
+        found(runtime, "/vrn");
+}
+
 std::vector<std::string> JournalFolders()
 {
     std::vector<std::string> folders;
-    std::string state = AbsoluteEnv("XDG_STATE_HOME");
-    if (state.empty()) {
-        std::string home = AbsoluteEnv("HOME");
-        if (home.empty()) {
-            passwd entry, *pw = nullptr;
-            char buffer[4096];
-            if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &pw) == 0 && pw &&
-                pw->pw_dir && pw->pw_dir[0] == '/')
-                home = pw->pw_dir;
-        }
-        if (!home.empty())
-            state = home + "/.local/state";
-    }
-    if (!state.empty())
-        folders.push_back(state + "/vrn");
-    const std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR");
-    if (!runtime.empty())
-        folders.push_back(runtime + "/vrn");
+    ForJournalFolders(
+        [&](const char *base, const char *rest) { folders.push_back(std::string(base) + rest); });
     return folders;
 }
 
@@ -534,12 +555,23 @@ bool FinishInterruptedSave(int fd, const struct stat &st)
 // Whether one of this user's journal folders holds a journal for st.
 bool HasJournal(const struct stat &st)
 {
-    const std::string name = JournalName(st);
-    struct stat journal;
-    for (const std::string &folder : JournalFolders())
-        if (::lstat((folder + "/" + name).c_str(), &journal) == 0)
-            return true;
-    return false;
+    char name[48];
+    JournalName(st, name);
+    const std::size_t nameSize = std::strlen(name) + 1;
+    bool found = false;
+    ForJournalFolders([&](const char *base, const char *rest) {
+        char path[PATH_MAX];
+        const std::size_t baseSize = std::strlen(base), restSize = std::strlen(rest);
+        if (found || baseSize + restSize + 1 + nameSize > sizeof path)
+            return;
+        std::memcpy(path, base, baseSize);
+        std::memcpy(path + baseSize, rest, restSize);
+        path[baseSize + restSize] = '/';
+        std::memcpy(path + baseSize + restSize + 1, name, nameSize);
+        struct stat journal;
+        found = ::lstat(path, &journal) == 0;
+    });
+    return found;
 }
 
 // ---- saving in place ----
@@ -643,9 +675,10 @@ void ReplaceFile(const FileString &target, const void *data, std::size_t size)
     const std::string folder = FolderOf(dest), name = NameOf(dest);
     RemoveAbandonedTemporaries(folder, name);
     std::string temporary;
+    struct stat made;
     // A replacement is private until it has the old file's rights; a new
     // file gets those of a file created as usual (umask, default ACL).
-    FileDescriptor fd(MakeTemporary(folder, name, exists ? 0600 : 0666, temporary));
+    FileDescriptor fd(MakeTemporary(folder, name, exists ? 0600 : 0666, temporary, made));
     if (!fd.IsOpen()) {
         const int error = errno;
         // A folder that may not be written, a name too long for a temporary.
@@ -665,7 +698,7 @@ void ReplaceFile(const FileString &target, const void *data, std::size_t size)
     if (!WriteAll(fd.Get(), static_cast<const char *>(data), size))
         error = errno;
     // The new file must be what the old one was, or the old one is written in place.
-    if (error == 0 && exists && !CopyIdentity(fd.Get(), dest, st)) {
+    if (error == 0 && exists && !CopyIdentity(fd.Get(), made, dest, st)) {
         ::unlink(temporary.c_str());
         fd.Reset();
         return SaveInPlace(target, dest, data, size);
