@@ -86,26 +86,41 @@ bool ReadAll(int fd, std::string &out)
     return true;
 }
 
-// flock of kind (LOCK_SH or LOCK_EX), waiting a while for another holder.
-// Where the file system has no such locks, nothing is held and true comes.
-bool Lock(int fd, int kind)
+// Sets a lock of kind (F_RDLCK, F_WRLCK or F_UNLCK) on the whole file fd,
+// held by this open file until it is closed: a read lock needs a descriptor
+// that reads, a write lock one that writes, so that someone who may only
+// read the file cannot keep others from reading it. False with errno
+// EWOULDBLOCK when another open file holds a lock in the way; where the
+// file system has no such locks, nothing is held and true comes.
+bool TryLock(int fd, short kind)
 {
-    const auto end = std::chrono::steady_clock::now() + LockWait;
-    auto pause = std::chrono::milliseconds(1);
+    struct flock lock {};
+    lock.l_type = kind;
+    lock.l_whence = SEEK_SET;
     for (;;) {
-        if (::flock(fd, kind | LOCK_NB) == 0)
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
             return true;
         if (errno == EINTR)
             continue;
-        if (errno != EWOULDBLOCK)
+        if (errno != EAGAIN && errno != EACCES)
             return true;
-        if (std::chrono::steady_clock::now() >= end) {
-            errno = EWOULDBLOCK;
+        errno = EWOULDBLOCK;
+        return false;
+    }
+}
+
+// TryLock, waiting a while for another holder.
+bool Lock(int fd, short kind)
+{
+    const auto end = std::chrono::steady_clock::now() + LockWait;
+    auto pause = std::chrono::milliseconds(1);
+    while (!TryLock(fd, kind)) {
+        if (std::chrono::steady_clock::now() >= end)
             return false;
-        }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
+    return true;
 }
 
 void SyncFolder(const std::string &folder)
@@ -518,7 +533,7 @@ bool WriteBack(int fd, const char *old, std::size_t size)
 }
 
 // Finishes what an interrupted in-place save of the file fd (status st,
-// opened for reading and writing, under the exclusive lock) left: where its
+// opened for reading and writing, under the write lock) left: where its
 // text lies between the old and the new one that the journal holds, the old
 // one is put back; then the journal goes. One that no longer fits the file
 // (saved since) just goes. False with errno when the journal cannot be read
@@ -594,7 +609,7 @@ void SaveInPlace(
     if (!S_ISREG(st.st_mode))
         Throw(1016, target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     // Readers and other in-place savers wait until the file is whole again.
-    if (!Lock(fd.Get(), LOCK_EX))
+    if (!Lock(fd.Get(), F_WRLCK))
         Throw(1022, target, errno);
     std::string old;
     if (!FinishInterruptedSave(fd.Get(), st) || !ReadAll(fd.Get(), old))
@@ -727,24 +742,24 @@ void ReplaceFile(const FileString &target, const void *data, std::size_t size)
 bool PrepareToRead(const char *path, int fd, struct stat &st)
 {
     // A save held the file: what it left may have another size.
-    const bool waited = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (waited && (!Lock(fd, LOCK_SH) || ::fstat(fd, &st) != 0))
+    const bool waited = !TryLock(fd, F_RDLCK);
+    if (waited && (!Lock(fd, F_RDLCK) || ::fstat(fd, &st) != 0))
         return false;
     if (!HasJournal(st))
         return true;
     // An in-place save of this user's was interrupted: finished first, under
-    // the exclusive lock, by way of a descriptor that may write.
+    // the write lock, by way of a descriptor that may write.
     FileDescriptor rw(::open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat now;
     if (!rw.IsOpen() || ::fstat(rw.Get(), &now) != 0)
         return false;
     if (now.st_dev != st.st_dev || now.st_ino != st.st_ino)
         return true; // replaced meanwhile: fd still reads the file it opened
-    ::flock(fd, LOCK_UN);
-    if (!Lock(rw.Get(), LOCK_EX) || !FinishInterruptedSave(rw.Get(), now))
+    TryLock(fd, F_UNLCK);
+    if (!Lock(rw.Get(), F_WRLCK) || !FinishInterruptedSave(rw.Get(), now))
         return false;
     rw.Reset();
-    return Lock(fd, LOCK_SH) && ::fstat(fd, &st) == 0;
+    return Lock(fd, F_RDLCK) && ::fstat(fd, &st) == 0;
 }
 
 } // namespace vrn

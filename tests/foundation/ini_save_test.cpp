@@ -584,16 +584,34 @@ TEST_F(IniSave, SaversInAnotherPidNamespaceAreLeftAlone)
     EXPECT_EQ(FolderNames(dir), std::vector<std::string> {"p.ini"});
 }
 
+// Sets an open file description lock of kind on the whole file fd.
+bool LockFile(int fd, short kind)
+{
+    struct flock lock {};
+    lock.l_type = kind;
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLKW, &lock) == 0;
+}
+
 // A reader of this library never sees an in-place save half done: it waits
-// for the save's lock.
+// for the save's write lock. A read lock, which anyone who may read the file
+// can take, holds up no reader.
 TEST_F(IniSave, ReadersWaitForAnInPlaceSave)
 {
     Put("p.ini", "[A]\nx=1\n");
+    const int reading = open(At("p.ini").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(LockFile(reading, F_RDLCK));
+    ProfilingIni first;
+    first.Load(FileString(At("p.ini").c_str()));
+    vrn::StringBase<char> seen;
+    first.GetText(seen);
+    EXPECT_EQ(seen, "[A]\nx=1\n\n");
+    close(reading);
+
     const int fd = open(At("p.ini").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    ASSERT_TRUE(LockFile(fd, F_WRLCK));
     std::atomic<bool> started {false};
-    vrn::StringBase<char> seen;
     std::thread reader([&] {
         started = true;
         ProfilingIni p;
@@ -606,7 +624,7 @@ TEST_F(IniSave, ReadersWaitForAnInPlaceSave)
     ASSERT_EQ(pwrite(fd, "[B]\ny=", 6, 0), 6);
     usleep(20000);
     ASSERT_EQ(pwrite(fd, "[B]\ny=22\n", 9, 0), 9);
-    ASSERT_EQ(flock(fd, LOCK_UN), 0);
+    ASSERT_TRUE(LockFile(fd, F_UNLCK));
     reader.join();
     close(fd);
     EXPECT_EQ(seen, "[B]\ny=22\n\n");

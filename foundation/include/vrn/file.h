@@ -76,8 +76,8 @@ private:
 //
 // Where such a new file would not be the old one (more than one name, a mount
 // point, an owner, group or attribute that may not be given, a folder that may
-// not be written, a name too long), the old file is written in place under an
-// exclusive lock, after a journal of its old and its new bytes has reached the
+// not be written, a name too long), the old file is written in place under a
+// write lock, after a journal of its old and its new bytes has reached the
 // disk in the saver's state folder ($XDG_STATE_HOME, by default ~/.local/state,
 // else $XDG_RUNTIME_DIR; "vrn" below it). A failure puts the old bytes back;
 // a read of the file through PrepareToRead finishes what a killed save left.
@@ -93,8 +93,10 @@ void ReplaceFile(const FileString &target, const void *data, std::size_t size);
 // Before the regular file fd (opened by path for reading, status st) is read
 // whole: waits while an in-place save of it runs, and finishes one of this
 // user's that was interrupted (the file then holds the old or the new text);
-// then fd holds a shared lock until it is closed, so that no in-place save
-// changes the file meanwhile, and st is its status again. False with errno
+// then fd holds a read lock until it is closed, so that no in-place save
+// changes the file meanwhile, and st is its status again. (Open file
+// description locks: a read lock needs the right to read, a write lock the
+// right to write, so that one who may only read holds up no reader.) False with errno
 // when it cannot: EWOULDBLOCK when a save holds the file too long.
 bool PrepareToRead(const char *path, int fd, struct stat &st);
 
