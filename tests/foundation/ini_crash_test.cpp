@@ -129,6 +129,9 @@ protected:
             ASSERT_TRUE(loaded == textA || loaded == textB)
                 << "kill " << kill << ": " << loaded.size() << " bytes";
             ASSERT_EQ(scratch.Read("profiles/p.ini"), loaded) << "kill " << kill;
+            if (inPlace) {
+                ASSERT_EQ(scratch.Read("profiles/q.ini"), loaded) << "kill " << kill;
+            }
             ASSERT_EQ(Journals(), std::vector<std::string> {}) << "kill " << kill;
             leftovers = static_cast<int>(FolderNames(dir).size()) - (inPlace ? 2 : 1);
         }
