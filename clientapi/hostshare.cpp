@@ -632,6 +632,16 @@ bool PlainlyUnformatted(const uint8_t *base)
 
 void DetachOwners();
 
+// Removes the segment, and the owner records with it: they live exactly as
+// long as the segment, whoever else keeps it attached.
+void RemoveSegment(int id)
+{
+    shmctl(id, IPC_RMID, nullptr);
+    const int owners = shmget(GetIpcKey('O'), 0, 0);
+    if (owners >= 0)
+        shmctl(owners, IPC_RMID, nullptr);
+}
+
 // Detaches; true when this removed the segment (no process attached).
 bool Detach()
 {
@@ -645,7 +655,7 @@ bool Detach()
     DetachOwners();
     struct shmid_ds ds;
     if (shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_nattch == 0) {
-        shmctl(id, IPC_RMID, nullptr);
+        RemoveSegment(id);
         return true;
     }
     return false;
@@ -660,10 +670,15 @@ std::atomic<uint8_t *> gMemBlocks[kMaxHandles];
 std::atomic<pid_t> gOwnerPid[kMaxHandles];
 
 // Subsystem and shared-block entries this process made, so that the exit
-// clean-up releases its own and nobody else's. Guarded by the segment lock.
+// clean-up releases its own and nobody else's, and the owner record written
+// for each (whether one was, and its start time), by which a forked child
+// knows whether its parent's entry is still that handle. Guarded by the
+// segment lock.
 struct Owned {
     uint32_t type;
     uint32_t dataOffset;
+    bool recorded;
+    uint64_t start;
 };
 Owned gOwned[kMaxHandles];
 
@@ -673,12 +688,11 @@ Owned gOwned[kMaxHandles];
 // 'O') keeps them, leaving the shared segment's layout as every build reads
 // it. One record of 24 bytes an entry index, the same in 32- and 64-bit
 // builds: u32 pid (0: no record), u32 type, u32 dataOffset, u32 pid
-// namespace, u64 start time (clock ticks after boot). Entries without a
-// record are never reclaimed.
+// namespace (0: not known), u64 start time (clock ticks after boot; 0: not
+// known). Entries without a record are never reclaimed.
 constexpr uint32_t kOwnerRecordSize = 24;
 constexpr size_t kOwnerTableSize = size_t(kMaxHandles) * kOwnerRecordSize;
 uint8_t *gpOwners = nullptr;
-int gOwnersID = -1;
 
 // The start time of a process, from /proc; false when it has no entry there.
 bool StartTimeOf(pid_t pid, uint64_t *start)
@@ -704,29 +718,49 @@ bool StartTimeOf(pid_t pid, uint64_t *start)
 
 struct Identity {
     pid_t pid;
-    uint32_t pidNamespace;
-    uint64_t start;
+    uint32_t pidNamespace; // 0: not known
+    uint64_t start;        // 0: not known
+    bool procIsOurs;       // /proc numbers processes as getpid() does
 };
 
-// This process as its records name it (read again after a fork).
+// This process as its records name it, read again after a fork. What could
+// not be read (no descriptor to spare, no /proc) is tried again at the next
+// use; a /proc of another pid namespace (one that names another process
+// /proc/self than getpid() does) gives no start time at all.
 const Identity &Self()
 {
-    static Identity self = {0, 0, 0};
-    if (self.pid != SelfPid()) {
-        self.pid = SelfPid();
+    static Identity self = {0, 0, 0, false};
+    static bool settled = false;
+    const pid_t pid = SelfPid();
+    if (self.pid != pid) {
+        self = {pid, 0, 0, false};
+        settled = false;
+    }
+    if (!settled) {
         struct stat st;
-        self.pidNamespace = stat("/proc/self/ns/pid", &st) == 0 ? uint32_t(st.st_ino) : 0;
-        if (!StartTimeOf(self.pid, &self.start))
-            self.start = 0;
+        if (self.pidNamespace == 0 && stat("/proc/self/ns/pid", &st) == 0)
+            self.pidNamespace = uint32_t(st.st_ino);
+        char link[32];
+        const ssize_t n = readlink("/proc/self", link, sizeof link - 1);
+        if (n > 0) {
+            link[n] = '\0';
+            self.procIsOurs = strtol(link, nullptr, 10) == long(pid);
+            if (self.procIsOurs && !StartTimeOf(pid, &self.start))
+                self.start = 0;
+            settled = self.pidNamespace != 0 && (!self.procIsOurs || self.start != 0);
+        }
     }
     return self;
 }
 
-void RecordOwner(uint32_t index, uint32_t type, uint32_t dataOffset)
+// Records this process as the maker of entry `index`; false when there are
+// no records. `start` receives the start time written.
+bool RecordOwner(uint32_t index, uint32_t type, uint32_t dataOffset, uint64_t *start)
 {
-    if (!gpOwners)
-        return;
     const Identity &self = Self();
+    *start = self.start;
+    if (!gpOwners)
+        return false;
     uint8_t *r = gpOwners + size_t(index) * kOwnerRecordSize;
     // The pid last: a record cut short is no record.
     ZeStore32(r, 0);
@@ -735,6 +769,7 @@ void RecordOwner(uint32_t index, uint32_t type, uint32_t dataOffset)
     ZeStore32(r + 12, self.pidNamespace);
     ZeStore64(r + 16, self.start);
     ZeStore32(r, uint32_t(self.pid));
+    return true;
 }
 
 void ForgetOwner(uint32_t index)
@@ -751,32 +786,47 @@ void AttachOwners(bool formatted)
         if (p == reinterpret_cast<void *>(-1))
             return; // no records: nothing is reclaimed
         gpOwners = static_cast<uint8_t *>(p);
-        gOwnersID = id;
     }
     if (formatted)
         memset(gpOwners, 0, kOwnerTableSize);
 }
 
+// Only detaches: the records go when the segment goes (RemoveSegment).
 void DetachOwners()
 {
     if (!gpOwners)
         return;
     shmdt(gpOwners);
     gpOwners = nullptr;
-    struct shmid_ds ds;
-    if (shmctl(gOwnersID, IPC_STAT, &ds) == 0 && ds.shm_nattch == 0)
-        shmctl(gOwnersID, IPC_RMID, nullptr);
-    gOwnersID = -1;
 }
 
-// True when the process of a record no longer runs: no such process, or
-// its id taken by a process that started at another time.
-bool OwnerGone(pid_t pid, uint64_t start)
+// True when the process of a record certainly no longer runs: no process of
+// that pid, or, when both start times are known from a /proc of this pid
+// namespace, one that started at another time.
+bool OwnerGone(pid_t pid, uint64_t start, bool procIsOurs)
 {
     uint64_t now = 0;
-    if (StartTimeOf(pid, &now))
+    if (start != 0 && procIsOurs && StartTimeOf(pid, &now) && now != 0)
         return now != start;
     return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// True when this process inherited entry `index` from the process that made
+// it (a forked child's copy of its parent's handle) and the owner record no
+// longer names that maker: the parent released it at its exit, or it was
+// reclaimed once the parent was gone, and the value may now name another
+// process's handle. The caller holds the segment lock.
+bool InheritedEntryLost(uint32_t index)
+{
+    if (index >= kMaxHandles || !gpOwners)
+        return false;
+    const Owned &own = gOwned[index];
+    const pid_t maker = gOwnerPid[index].load(std::memory_order_relaxed);
+    if (own.type == 0 || !own.recorded || maker == SelfPid())
+        return false;
+    const uint8_t *r = gpOwners + size_t(index) * kOwnerRecordSize;
+    return pid_t(ZeLoad32(r)) != maker || ZeLoad32(r + 4) != own.type ||
+        ZeLoad32(r + 8) != own.dataOffset || ZeLoad64(r + 16) != own.start;
 }
 
 // ---------------------------------------------------------- remote slots
@@ -992,7 +1042,7 @@ bool AttachSharedMem()
     struct shmid_ds ds;
     if (p == reinterpret_cast<void *>(-1)) {
         if (shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_nattch == 0)
-            shmctl(id, IPC_RMID, nullptr);
+            RemoveSegment(id);
         SetCallError(ZEB_ERR_NO_MORE_HANDLES);
         return false;
     }
@@ -1289,6 +1339,8 @@ uint32_t ReclaimDeadOwners(uint8_t *base, bool *corrupt)
     if (!gpOwners || !ReadHeader(base, h))
         return 0;
     const Identity self = Self();
+    if (self.pidNamespace == 0)
+        return 0; // which records are of this pid namespace is not known
     struct Verdict {
         pid_t pid;
         uint64_t start;
@@ -1307,15 +1359,19 @@ uint32_t ReclaimDeadOwners(uint8_t *base, bool *corrupt)
         const uint8_t *entry = EntryAt(base, h, i);
         if (ZeLoad32(entry) != type || ZeLoad32(entry + 4) != offset)
             continue; // the record is not of this entry's handle
-        if (pid == self.pid && start == self.start)
-            continue;
         bool gone = false;
-        auto known = std::find_if(seen.begin(), seen.end(),
-            [&](const Verdict &v) { return v.pid == pid && v.start == start; });
-        if (known != seen.end()) {
+        if (pid == self.pid) {
+            // This process's own, unless one that had this pid before and
+            // another known start time wrote it.
+            if (start == 0 || self.start == 0 || start == self.start)
+                continue;
+            gone = true;
+        } else if (auto known = std::find_if(seen.begin(), seen.end(),
+                       [&](const Verdict &v) { return v.pid == pid && v.start == start; });
+                   known != seen.end()) {
             gone = known->gone;
         } else {
-            gone = pid == self.pid || OwnerGone(pid, start);
+            gone = OwnerGone(pid, start, self.procIsOurs);
             seen.push_back({pid, start, gone});
         }
         if (!gone)
@@ -1417,7 +1473,8 @@ void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle)
     if (data)
         dataOffset =
             uint32_t(reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(base));
-    RecordOwner(i, type, dataOffset);
+    uint64_t start = 0;
+    const bool recorded = RecordOwner(i, type, dataOffset, &start);
     // The offset before the type: a reused entry must not show the offset
     // of its previous data, nor an entry name a run it does not own yet.
     ZeStore32(entry + 4, dataOffset);
@@ -1430,7 +1487,7 @@ void *AllocHandle(uint32_t type, uint32_t size, uint32_t *handle)
     free(gMemBlocks[i].exchange(
         type == kHandleMemory ? static_cast<uint8_t *>(data) : nullptr, std::memory_order_acq_rel));
     gOwnerPid[i].store(SelfPid(), std::memory_order_relaxed);
-    gOwned[i] = type == kHandleMemory ? Owned {0, 0} : Owned {type, dataOffset};
+    gOwned[i] = type == kHandleMemory ? Owned {} : Owned {type, dataOffset, recorded, start};
     if (handle)
         *handle = i + kHandleBase;
     return data ? data : entry;
@@ -1453,7 +1510,7 @@ uint32_t ReadEntry(uint32_t handle, uint32_t *type, uint32_t *offset)
     const uint8_t *entry = EntryAt(base, h, index);
     *type = ZeLoad32(entry);
     *offset = ZeLoad32(entry + 4);
-    return *type == kHandleFree ? ZEB_ERR_INVALID_HANDLE : 0;
+    return *type == kHandleFree || InheritedEntryLost(index) ? ZEB_ERR_INVALID_HANDLE : 0;
 }
 
 } // namespace
@@ -1562,7 +1619,7 @@ void FreeHandle(uint32_t handle)
     if (index >= kMaxHandles)
         return;
     // The caller is done with the handle, whatever its entry says now.
-    gOwned[index] = {0, 0};
+    gOwned[index] = {};
     if (index >= h.highWater)
         return;
     const uint8_t *entry = EntryAt(base, h, index);
@@ -1605,14 +1662,14 @@ void ReleaseAllHandles()
             continue;
         uint32_t handle = i + kHandleBase;
         if (GetHandleType(handle) != own.type || GetHandleDataOffset(handle) != own.dataOffset) {
-            gOwned[i] = {0, 0}; // released meanwhile, perhaps by another process
+            gOwned[i] = {}; // released meanwhile, perhaps by another process
             continue;
         }
         if (own.type == kHandleSubsystem)
             ReleaseSubsystem(handle);
         if (GetHandleType(handle) == own.type && GetHandleDataOffset(handle) == own.dataOffset)
             FreeHandle(handle);
-        gOwned[i] = {0, 0};
+        gOwned[i] = {};
     }
     bool removed = Detach();
     if (removed && seg.depth == 1) {

@@ -11,8 +11,12 @@ set(PARVEX_INSTALL_LIBDIR32 lib32 CACHE STRING "Folder of the i386 libraries, be
 # headers they include, so they sit in a folder of their own.
 set(PARVEX_INSTALL_CHIEFDIR ${CMAKE_INSTALL_INCLUDEDIR}/parvex)
 
-# Builds TARGET for i386: -m32 for it and for whatever links it.
+# Builds TARGET for i386: -m32 for it and for whatever links it, with 64-bit
+# time and file offsets, so that 32-bit times reach 2136 and files of 2 GiB
+# and more can be seen. No exported interface of the i386 libraries carries a
+# time_t, an off_t or a struct stat (tests/clientapi/abi32.py checks), so a
+# caller built without these flags meets the same records and functions.
 function(parvex_i386 target)
-  target_compile_options(${target} PUBLIC -m32)
+  target_compile_options(${target} PUBLIC -m32 -D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64)
   target_link_options(${target} PUBLIC -m32)
 endfunction()

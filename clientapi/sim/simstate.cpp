@@ -1,11 +1,17 @@
 // Loading of the world file with change detection ("hot plug"). A change is
 // noticed through inotify, read without blocking at each check: the file is
-// looked at (stat) only when an event names it, and in any case every
+// read again when an event names it, and looked at (stat) in any case every
 // kFullCheckIntervalNs, for file systems whose changes inotify does not see.
-// Without inotify every check looks at the file.
+// Without inotify every check looks at the file. Time stamps may be coarse
+// (a tick of the kernel's clock, or whole seconds): a file whose stamp lies
+// within a tick of its load may change without changing the stamp, so it is
+// read again at the next look. The watch is given back after kIdleCloseNs
+// without a call, so that idle processes hold no inotify instance, and taken
+// again, with a full look, at the next call.
 #include "simstate.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +31,9 @@ const char kDefaultPath[] = "/etc/drov/SELVANE/ZESIM.INI";
 constexpr long long kFullCheckIntervalNs = 50 * 1000 * 1000; // hot plug within 100 ms
 constexpr long long kBurstGapNs = 1000;
 constexpr long long kBurstLookNs = 1000 * 1000;
+constexpr long long kIdleCloseNs = 2000LL * 1000 * 1000;
+constexpr long long kSecondNs = 1000LL * 1000 * 1000;
+constexpr long long kStampGrainNs = 100LL * 1000 * 1000; // ticks of the coarse clock, and its lag
 
 struct Stamp {
     bool present = false;
@@ -58,49 +67,87 @@ Stamp StampOf(const struct stat &st)
     return s;
 }
 
-long long NowNs()
+long long Ns(const struct timespec &t)
+{
+    return (long long)t.tv_sec * kSecondNs + t.tv_nsec;
+}
+
+long long NowNs(clockid_t clock = CLOCK_MONOTONIC)
 {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+    clock_gettime(clock, &t);
+    return Ns(t);
 }
+
+// True when a change made after `loadedAt` (CLOCK_REALTIME, taken before
+// the file was read) could leave the stamp as it is: one of its times lies
+// within the stamps' grain of `loadedAt`. Files are stamped from a coarse
+// clock that keeps a tick and may lag the real time by several ticks (a
+// tickless kernel, a virtual machine), and some file systems keep whole
+// seconds (two on FAT), which a stamp without nanoseconds tells. A stamp
+// far in the future is no such case: any change stamps the file with the
+// present.
+bool RacilyClean(const Stamp &s, long long loadedAt)
+{
+    if (!s.present)
+        return false;
+    const long long grain =
+        s.mtime.tv_nsec == 0 && s.ctime.tv_nsec == 0 ? 2 * kSecondNs : kStampGrainNs;
+    for (const struct timespec &t : {s.mtime, s.ctime})
+        if (loadedAt - Ns(t) < grain && Ns(t) - loadedAt < grain)
+            return true;
+    return false;
+}
+
+// What a check found: nothing to do, look at the file, or read it again
+// (an event named it, or events were lost).
+enum class Look {
+    None,
+    Stat,
+    Reload
+};
 
 // Watches the file's folder (creation, removal, renames and writes of the
 // file) and the file itself (a symbolic link's target). A child after fork
 // shares the parent's inotify descriptor: it gets one of its own before it
-// reads, so that it never takes the parent's events.
+// reads, so that it never takes the parent's events. A thread of its own
+// gives the watch back once no call came for kIdleCloseNs; it ends then.
 class Watch {
 public:
-    // True when the file may have changed since Arm.
-    bool Dirty()
+    // What the next check must do about the file.
+    Look Check()
     {
+        Guard g(mu_);
+        const long long now = NowNs();
+        lastUse_ = now;
         if (forked_) {
             fd_.reset();
             forked_ = false;
-            return true;
+            return Look::Stat;
         }
-        const long long now = NowNs();
         if (fd_.get() < 0 || now - armedAt_ >= kFullCheckIntervalNs)
-            return true;
+            return Look::Stat;
         // Calls that follow each other without a pause (a loop of calls)
         // look at the events at most every kBurstLookNs; a call after a
         // pause, in which this thread may have written the file, always looks.
         if (now - lastEnd_ < kBurstGapNs && now - lastLook_ < kBurstLookNs)
-            return false;
+            return Look::None;
         lastLook_ = now;
-        bool dirty = false;
+        Look look = Look::None;
         alignas(struct inotify_event) char buf[4096];
         while (true) {
             const ssize_t n = ::read(fd_.get(), buf, sizeof buf);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                return dirty || (n < 0 && errno != EAGAIN); // a failed read: look
+                return n < 0 && errno != EAGAIN && look == Look::None ? Look::Stat : look;
             for (ssize_t at = 0; at < n;) {
                 const auto *e = reinterpret_cast<const struct inotify_event *>(buf + at);
-                if (e->wd == fileWd_ || (e->mask & (IN_Q_OVERFLOW | IN_IGNORED)) ||
-                    (e->len && base_ == e->name) || (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF)))
-                    dirty = true;
+                if (e->wd == fileWd_ || (e->mask & IN_Q_OVERFLOW) || (e->len && base_ == e->name))
+                    look = Look::Reload;
+                else if ((e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) &&
+                    look == Look::None)
+                    look = Look::Stat;
                 at += ssize_t(sizeof(struct inotify_event) + e->len);
             }
         }
@@ -110,6 +157,7 @@ public:
     // at the file next).
     void Arm(const std::string &path)
     {
+        Guard g(mu_);
         const long long now = NowNs();
         armedAt_ = now;
         if (fd_.get() < 0) {
@@ -149,17 +197,76 @@ public:
         failedAt_ = 0;
         char buf[4096];
         while (fd_.get() >= 0 && ::read(fd_.get(), buf, sizeof buf) > 0) {}
+        StartCloser();
     }
 
-    void AfterFork() { forked_ = true; }
-    void CallEnded() { lastEnd_ = NowNs(); }
+    void CallEnded()
+    {
+        Guard g(mu_);
+        lastEnd_ = lastUse_ = NowNs();
+    }
+
+    // Around fork: the child has no closer and must not use our events.
+    void BeforeFork() { pthread_mutex_lock(&mu_); }
+    void AfterForkInParent() { pthread_mutex_unlock(&mu_); }
+    void AfterForkInChild()
+    {
+        forked_ = true;
+        closing_ = false;
+        pthread_mutex_unlock(&mu_);
+    }
 
 private:
+    struct Guard {
+        explicit Guard(pthread_mutex_t &m) : m_(m) { pthread_mutex_lock(&m_); }
+        ~Guard() { pthread_mutex_unlock(&m_); }
+        pthread_mutex_t &m_;
+    };
+
+    // Starts the thread that gives the watch back when idle (mu_ held);
+    // without one the watch stays, as a watch did before.
+    void StartCloser()
+    {
+        if (closing_)
+            return;
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old); // no signal of the program's goes to it
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        pthread_t t;
+        closing_ = pthread_create(&t, &attr, &Watch::CloseWhenIdle, this) == 0;
+        pthread_attr_destroy(&attr);
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+
+    static void *CloseWhenIdle(void *self)
+    {
+        Watch &w = *static_cast<Watch *>(self);
+        for (;;) {
+            pthread_mutex_lock(&w.mu_);
+            const long long idle = NowNs() - w.lastUse_;
+            if (idle >= kIdleCloseNs || w.fd_.get() < 0) {
+                w.fd_.reset();
+                w.closing_ = false;
+                pthread_mutex_unlock(&w.mu_);
+                return nullptr;
+            }
+            pthread_mutex_unlock(&w.mu_);
+            const long long wait = kIdleCloseNs - idle;
+            struct timespec t = {time_t(wait / kSecondNs), long(wait % kSecondNs)};
+            while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
+        }
+    }
+
+    pthread_mutex_t mu_ = PTHREAD_MUTEX_INITIALIZER;
     ze::UniqueFd fd_;
     int dirWd_ = -1, fileWd_ = -1;
     std::string dir_, base_;
-    long long armedAt_ = 0, lastLook_ = 0, lastEnd_ = 0, failedAt_ = 0;
+    long long armedAt_ = 0, lastLook_ = 0, lastEnd_ = 0, failedAt_ = 0, lastUse_ = 0;
     bool forked_ = false;
+    bool closing_ = false; // the closing thread runs
 };
 
 struct State {
@@ -168,6 +275,13 @@ struct State {
     Stamp stamp;
     bool loaded = false;
     bool forced = false;
+    bool racy = false;   // the stamp may hide a change: read again at the next look
+    bool parsed = false; // the world was read from `text`
+    std::string text;
+    // The last complaint and the stamp it was about: said once for each
+    // state of the file.
+    std::string complaint;
+    Stamp complainedOf;
     Watch watch;
 };
 
@@ -177,60 +291,91 @@ State &St()
     return *s;
 }
 
-void ChildAfterFork()
+void BeforeFork()
 {
-    St().watch.AfterFork();
+    St().watch.BeforeFork();
+}
+void AfterForkInParent()
+{
+    St().watch.AfterForkInParent();
+}
+void AfterForkInChild()
+{
+    St().watch.AfterForkInChild();
 }
 
-void Complain(const std::string &path, const std::string &what)
+void Complain(State &s, const std::string &what)
 {
-    std::fprintf(
-        stderr, "libze: world file %s: %s; using an empty world\n", path.c_str(), what.c_str());
+    const std::string line =
+        "libze: world file " + s.path + ": " + what + "; using an empty world\n";
+    if (line == s.complaint && s.stamp == s.complainedOf)
+        return; // read again, found as it was
+    s.complaint = line;
+    s.complainedOf = s.stamp;
+    std::fputs(line.c_str(), stderr);
 }
 
-void Load(State &s, const std::string &path)
+// Reads the file at s.path; `seen` is what stat said of it just before.
+// `unchanged`: the stamp is that of the last load, so that the same text is
+// the same file, and the world in use stays (with what ZebSetPort2 wrote).
+void Load(State &s, const Stamp &seen, bool unchanged)
 {
-    s.world = World();
-    s.stamp = Stamp();
+    const long long loadedAt = NowNs(CLOCK_REALTIME);
     std::string text;
     struct stat st;
     int error = 0;
-    switch (ze::ReadWholeFile(path.c_str(), kMaxFileSize, text, &st, error)) {
+    const ze::FileRead read = ze::ReadWholeFile(s.path.c_str(), kMaxFileSize, text, &st, error);
+    s.stamp = Stamp();
+    if (read == ze::FileRead::Failed)
+        s.stamp = seen; // read again when it changes, not at every check
+    else if (read == ze::FileRead::Done || read == ze::FileRead::TooLarge)
+        s.stamp = StampOf(st);
+    s.racy = RacilyClean(s.stamp, loadedAt);
+    if (unchanged && s.parsed && read == ze::FileRead::Done && text == s.text)
+        return;
+    s.world = World();
+    s.parsed = false;
+    s.text.clear();
+    World w;
+    std::string what;
+    switch (read) {
     case ze::FileRead::Missing:
+        s.complaint.clear();
         return;
     case ze::FileRead::Failed:
-        Complain(path, std::strerror(error));
+        Complain(s, std::strerror(error));
         return;
     case ze::FileRead::NotRegular:
-        Complain(path, "not a regular file");
+        Complain(s, "not a regular file");
         return;
     case ze::FileRead::TooLarge:
-        s.stamp = StampOf(st);
-        Complain(path, "file larger than " + std::to_string(kMaxFileSize) + " bytes");
+        Complain(s, "file larger than " + std::to_string(kMaxFileSize) + " bytes");
         return;
     case ze::FileRead::Done:
         break;
     }
-    s.stamp = StampOf(st);
-    World w;
-    std::string what;
     if (!ParseWorld(text, w, what)) {
-        Complain(path, what);
+        Complain(s, what);
         return;
     }
+    s.complaint.clear();
     s.world = std::move(w);
+    s.text = std::move(text);
+    s.parsed = true;
 }
 
 } // namespace
 
 World &Refresh()
 {
-    static const int forkHandler = pthread_atfork(nullptr, nullptr, &ChildAfterFork);
+    static const int forkHandler =
+        pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild);
     (void)forkHandler;
     State &s = St();
     const char *env = std::getenv("ZESIM_FILE");
     const char *path = (env && *env) ? env : kDefaultPath;
-    if (s.loaded && !s.forced && s.path == path && !s.watch.Dirty())
+    const Look look = s.watch.Check();
+    if (s.loaded && !s.forced && s.path == path && look == Look::None)
         return s.world;
     // Watched before the look: a change while looking is an event for the next check.
     s.watch.Arm(path);
@@ -238,11 +383,13 @@ World &Refresh()
     Stamp now;
     if (::stat(path, &st) == 0 && S_ISREG(st.st_mode))
         now = StampOf(st);
-    if (!s.loaded || s.forced || s.path != path || !(now == s.stamp)) {
+    const bool restamped = !(now == s.stamp);
+    if (!s.loaded || s.forced || s.path != path || look == Look::Reload || s.racy || restamped) {
+        const bool unchanged = s.loaded && !s.forced && s.path == path && !restamped;
         s.path = path;
         s.loaded = true;
         s.forced = false;
-        Load(s, s.path);
+        Load(s, now, unchanged);
     }
     return s.world;
 }

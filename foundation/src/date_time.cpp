@@ -3,9 +3,14 @@
 
 #include <sys/time.h>
 
+#include <climits>
 #include <cstdio>
 
 #include "vrn/exception.h"
+
+// With a 32-bit time_t, 32-bit times past 2038 and every date from 2038 on
+// would be lost (the i386 build asks for 64 bits).
+static_assert(sizeof(time_t) >= 8, "time_t must be 64-bit");
 
 namespace vrn {
 
@@ -207,7 +212,8 @@ void DateTime::UpdateFields()
         ThrowInvalid(StringBase<char>("out of range"));
     const time_t seconds = UnixSeconds(local);
     struct tm t = {};
-    if (!gmtime_r(&seconds, &t))
+    // The fields hold the years 0 to 65535; a zone far off reaches beyond.
+    if (!gmtime_r(&seconds, &t) || t.tm_year < -1900 || t.tm_year > 0xFFFF - 1900)
         ThrowInvalid(StringBase<char>("out of range"));
     fields.year = static_cast<std::uint16_t>(t.tm_year + 1900);
     fields.month = static_cast<std::uint16_t>(t.tm_mon + 1);
@@ -276,14 +282,19 @@ int DateTime::GetLocalZone() const
 
 void DateTime::CheckDate(int year, int month, int day)
 {
-    struct tm t = {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = 12;
-    const time_t seconds = mktime(&t);
-    if (seconds == static_cast<time_t>(-1) || t.tm_year != year - 1900 || t.tm_mon != month - 1 ||
-        t.tm_mday != day)
+    // Outside these no broken-down time holds the date as given.
+    bool valid = year >= INT_MIN + 1900 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    if (valid) {
+        struct tm t = {};
+        t.tm_year = year - 1900;
+        t.tm_mon = month - 1;
+        t.tm_mday = day;
+        t.tm_hour = 12;
+        const time_t seconds = mktime(&t);
+        valid = seconds != static_cast<time_t>(-1) && t.tm_year == year - 1900 &&
+            t.tm_mon == month - 1 && t.tm_mday == day;
+    }
+    if (!valid)
         ThrowInvalid(Printed("%lld-%lld-%lld", year, month, day));
 }
 

@@ -426,9 +426,14 @@ void File::MakeFolder(unsigned flags)
     }
     if (name.empty())
         return;
+    // A working folder that cannot be read leaves the name relative: its
+    // levels are then made from the working folder, never from the root.
     std::vector<StringBase<char>> parts;
-    name.Split(parts);
-    FileString running(PathSeparator());
+    bool absolute = false;
+    name.Split(parts, &absolute);
+    FileString running;
+    if (absolute)
+        running = PathSeparator();
     for (const StringBase<char> &part : parts) {
         running.Append(FileString(part));
         if (running.IsFolder())

@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// With a 32-bit off_t, stat fails on every file of 2 GiB or more (the i386
+// build asks for 64 bits).
+static_assert(sizeof(off_t) >= 8, "off_t must be 64-bit");
+
 namespace vrn {
 
 namespace {
@@ -198,11 +202,13 @@ FileString FileString::GetFileName(const StringBase<char> &path, bool withExtens
     return result;
 }
 
-void FileString::Split(std::vector<StringBase<char>> &out) const
+void FileString::Split(std::vector<StringBase<char>> &out, bool *absolute) const
 {
     out.clear();
     FileString normal = GetNormalized(*this);
     const StringBase<char> &sep = PathSeparator();
+    if (absolute)
+        *absolute = !normal.empty() && sep.find(normal.front()) != npos;
     size_type start = 0;
     while (start <= normal.size()) {
         size_type end = normal.find_first_of(sep, start);

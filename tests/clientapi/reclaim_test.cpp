@@ -1,5 +1,6 @@
 // Handles of processes that were killed are reclaimed while another process
-// keeps the segment attached; entries without an owner record are not.
+// keeps the segment attached; entries without an owner record are not, nor
+// those of a process that may still run.
 #include <ze>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <sys/shm.h>
 #include <vector>
 
+#include "case_run.h"
 #include "newprocess.h"
+#include "owner_cases.h"
 #include "segment_view.h"
 
 namespace {
@@ -52,5 +55,7 @@ TEST(Reclaim, AThousandKilledClientsLeaveTheirHandlesBehindForOthers)
     view.setU32(view.tableOffset() + (unowned - 16) * 8, 0); // for the next round
     EXPECT_TRUE(ZebFreeMem(mine));
 }
+
+ZE_CASE_TESTS(OwnerRecords, owner_cases::kCases);
 
 } // namespace

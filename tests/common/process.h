@@ -3,47 +3,13 @@
 #ifndef PARVEX_TESTS_COMMON_PROCESS_H
 #define PARVEX_TESTS_COMMON_PROCESS_H
 
-#include <functional>
+#include "forked_child.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace testcommon {
-
-// A forked copy of the test process. The child runs the body and ends with
-// exit() of its result, so that the libraries' end-of-process clean-up runs
-// as in any program. Over two pipes the child tells the parent values and
-// the parent tells the child to go on.
-class ForkedChild {
-public:
-    explicit ForkedChild(const std::function<int(ForkedChild &)> &body);
-    // A child still running is killed and reaped.
-    ~ForkedChild();
-    ForkedChild(const ForkedChild &) = delete;
-    ForkedChild &operator=(const ForkedChild &) = delete;
-
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
-
-    // In the child.
-    template<class T> bool Tell(const T &value) { return Send(&value, sizeof value); }
-    bool AwaitGo();
-
-    // In the parent.
-    template<class T> bool Hear(T &value) { return Receive(&value, sizeof value); }
-    bool Go();
-    // The exit code, or -1 when the child did not exit normally.
-    int Wait();
-    // Ends the child with SIGKILL and reaps it.
-    bool Kill();
-
-private:
-    bool Send(const void *data, size_t size);
-    bool Receive(void *data, size_t size);
-
-    pid_t pid_ = -1;
-    int up_[2] = {-1, -1}, down_[2] = {-1, -1};
-};
 
 struct ProgramResult {
     int status = -1; // exit code, or -1 when the program did not exit normally

@@ -1,6 +1,7 @@
 // Date and time with explicit zones: nothing here depends on the machine's zone.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ctime>
 #include <string>
 
@@ -217,6 +218,24 @@ TEST(DateTime, CheckDateAndTime)
     EXPECT_EQ(InvalidText([] { DateTime::CheckTime(7, 5, 60, 0); }), "7:05:60.000");
     EXPECT_EQ(InvalidText([] { DateTime::CheckTime(0, 60, 0, 0); }), "0:60:00.000");
     EXPECT_EQ(InvalidText([] { DateTime::CheckTime(1, 2, 3, 1000); }), "1:02:03.1000");
+}
+
+TEST(DateTime, ValuesNoDateCanHoldAreRefused)
+{
+    EXPECT_EQ(InvalidText([] { DateTime::CheckDate(INT_MIN, 1, 1); }), "-2147483648-1-1");
+    EXPECT_EQ(InvalidText([] { DateTime::CheckDate(2016, INT_MIN, 1); }), "2016--2147483648-1");
+    EXPECT_EQ(InvalidText([] { DateTime::CheckDate(2016, 1, INT_MIN); }), "2016-1--2147483648");
+    EXPECT_EQ(InvalidText([] { DateTime::CheckDate(INT_MAX, INT_MAX, INT_MAX); }),
+        "2147483647-2147483647-2147483647");
+    // A zone this far back reaches a year before 0, which the fields cannot hold.
+    const std::uint32_t t32 = 0;
+    DateTime farBack(&t32, INT_MIN);
+    DateTimeFields f = {};
+    EXPECT_EQ(InvalidText([&] { farBack.GetFields(f); }), "out of range");
+    EXPECT_EQ(InvalidText([&] { farBack.GetDateText(false); }), "out of range");
+    DateTime farAhead(&t32, INT_MAX);
+    farAhead.GetFields(f);
+    EXPECT_EQ(f.year, 6083);
 }
 
 TEST(DateTime, ConstructorsCheckWhatTheyAreGiven)

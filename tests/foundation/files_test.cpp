@@ -2,6 +2,7 @@
 // errno mapped to messages.
 #include <vrn>
 
+#include "common/process.h"
 #include "common/scratch.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -508,6 +510,113 @@ TEST_F(Files, Folders)
     File viaCreate(Path("made/by/create"));
     viaCreate.Create(0x4100);
     EXPECT_TRUE(FileString(Path("made/by/create")).IsFolder());
+}
+
+// What became of one relative folder chain made in a root of its own.
+struct ChainOutcome {
+    int code = 0;          // message number of the FileException, 0 for none
+    long long error = 0;   // its system error number
+    bool madeHere = false; // the chain stands below the working folder
+    bool madeAtRoot = false;
+};
+
+// MakeFolder (0x4000) of a relative name where the working folder cannot be
+// read (removed; a path longer than PATH_MAX) or a "~" that stays: the chain
+// is made from the working folder, or the call fails with 1004, never from
+// the root. The child works in a root of its own (the scratch folder), so a
+// chain that goes astray lands there, and its working folder and HOME are
+// its own.
+TEST_F(Files, RelativeChainNeverStartsAtTheRoot)
+{
+    enum Case {
+        Removed,
+        TooLong,
+        Tilde,
+        Cases
+    };
+    const std::string root = Path("root");
+    ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+    testcommon::ForkedChild child([&](testcommon::ForkedChild &self) -> int {
+        const bool own = chroot(root.c_str()) == 0 && chdir("/") == 0;
+        self.Tell(own);
+        // The child ends without exit handlers, which may look for files
+        // outside its root.
+        if (!own)
+            _exit(0);
+        const auto attempt = [&](const char *name, const char *made) {
+            ChainOutcome outcome;
+            try {
+                File(FileString(name)).MakeFolder(0x4000);
+            } catch (const FileException &e) {
+                outcome.code = static_cast<int>(e.GetCode());
+                outcome.error = e.systemError;
+            }
+            outcome.madeHere = FileString(made).IsFolder();
+            outcome.madeAtRoot = FileString("/a").IsFolder() || FileString("/~").IsFolder();
+            rmdir(made);
+            rmdir("a");
+            self.Tell(outcome);
+        };
+        for (int c = 0; c < Cases; ++c) {
+            if (chdir("/") != 0)
+                _exit(1);
+            int levels = 0;
+            char cwd[PATH_MAX];
+            if (c == Removed) {
+                mkdir("/gone", 0700);
+                if (chdir("/gone") != 0 || rmdir("/gone") != 0)
+                    _exit(1);
+            } else if (c == TooLong) {
+                const std::string level(200, 'd');
+                for (; static_cast<std::size_t>(levels) * (level.size() + 1) <= PATH_MAX; ++levels)
+                    if (mkdir(level.c_str(), 0700) != 0 || chdir(level.c_str()) != 0)
+                        _exit(1);
+            } else {
+                unsetenv("HOME");
+                if (mkdir("/w", 0700) != 0 || chdir("/w") != 0)
+                    _exit(1);
+            }
+            if (c != Tilde && getcwd(cwd, sizeof cwd) != nullptr)
+                _exit(2); // the working folder can be read: no case
+            attempt(c == Tilde ? "~/t" : "a/sub", c == Tilde ? "~/t" : "a/sub");
+            rmdir("~");
+            while (levels-- > 0)
+                if (chdir("..") != 0 || rmdir(std::string(200, 'd').c_str()) != 0)
+                    _exit(1);
+            rmdir("/w");
+            rmdir("/~/t");
+            rmdir("/~");
+            rmdir("/a/sub");
+            rmdir("/a");
+        }
+        _exit(0);
+    });
+    ASSERT_TRUE(child.started());
+    bool own = false;
+    ASSERT_TRUE(child.Hear(own));
+    if (!own) {
+        child.Wait();
+        GTEST_SKIP() << "no root of its own for the child";
+    }
+    ChainOutcome outcomes[Cases];
+    for (ChainOutcome &outcome : outcomes)
+        ASSERT_TRUE(child.Hear(outcome));
+    EXPECT_EQ(child.Wait(), 0);
+
+    // A removed working folder cannot hold the chain.
+    EXPECT_EQ(outcomes[Removed].code, 1004);
+    EXPECT_EQ(outcomes[Removed].error, ENOENT);
+    EXPECT_FALSE(outcomes[Removed].madeAtRoot);
+    // A deep one can, though its path cannot be read.
+    EXPECT_EQ(outcomes[TooLong].code, 0);
+    EXPECT_TRUE(outcomes[TooLong].madeHere);
+    EXPECT_FALSE(outcomes[TooLong].madeAtRoot);
+    // Without HOME, "~" is a folder of the working folder, as for mkdir.
+    EXPECT_EQ(outcomes[Tilde].code, 0);
+    EXPECT_TRUE(outcomes[Tilde].madeHere);
+    EXPECT_FALSE(outcomes[Tilde].madeAtRoot);
+    // Nothing was left in the child's root.
+    EXPECT_EQ(rmdir(root.c_str()), 0) << std::strerror(errno);
 }
 
 TEST_F(Files, OneStreamSharedByThreads)

@@ -173,6 +173,17 @@ TEST_F(Paths, Split)
     EXPECT_EQ(parts, (std::vector<StringBase<char>> {StringBase<char>("y")}));
     FileString("/").Split(parts);
     EXPECT_TRUE(parts.empty());
+
+    // Whether the normalised path starts at the root.
+    bool absolute = false;
+    FileString("x/y").Split(parts, &absolute);
+    EXPECT_TRUE(absolute);
+    EXPECT_EQ(parts.back(), "y");
+    testcommon::ScopedEnv noHome {"HOME", nullptr};
+    FileString("~/f").Split(parts, &absolute);
+    EXPECT_FALSE(absolute);
+    EXPECT_EQ(
+        parts, (std::vector<StringBase<char>> {StringBase<char>("~"), StringBase<char>("f")}));
 }
 
 TEST(FileStringDisplay, CutFromTheFront)

@@ -39,4 +39,8 @@ if(ZE_BUILD_I386)
   target_link_libraries(fmod_host32 PRIVATE ${CMAKE_DL_LIBS})
   add_dependencies(fmod_host32 vrnmodule32)
   add_test(NAME module_host32 COMMAND fmod_host32 $<TARGET_FILE:vrnmodule32>)
+  # Its exports do not depend on the i386 build's 64-bit time and offsets.
+  add_test(NAME module_abi32
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/clientapi/abi32.py $<TARGET_FILE:vrnmodule32>)
+  set_tests_properties(module_abi32 PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -44,8 +44,10 @@ public:
 
     // The part behind the last separator, optionally without its extension.
     static FileString GetFileName(const StringBase<char> &path, bool withExtension);
-    // The non-empty components of the normalised path.
-    void Split(std::vector<StringBase<char>> &out) const;
+    // The non-empty components of the normalised path; absolute, when given,
+    // tells whether that path starts at the root (a working folder that
+    // cannot be read leaves a relative path relative).
+    void Split(std::vector<StringBase<char>> &out, bool *absolute = nullptr) const;
     // The form shown in messages: normalised, cut from the front with "..."
     // until it fits maxLength (0 means 512); "<none>" for an empty path when
     // bit 0 of flags is set.

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <ze>
 
+#include "../case_run.h"
+#include "hotplug_cases.h"
 #include "world.h"
 
 namespace {
@@ -98,3 +100,7 @@ TEST(HotPlug, ParentAndChildBothSeeChangesAfterFork)
     int status = 0;
     waitpid(child, &status, 0);
 }
+
+namespace {
+ZE_CASE_TESTS(HotPlugCases, hotplug_cases::kCases);
+} // namespace

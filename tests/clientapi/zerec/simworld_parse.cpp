@@ -231,6 +231,17 @@ TEST_F(SimWorldLoad, MissingFileIsEmptyAndChangesAreSeen)
     EXPECT_TRUE(zesim::Refresh().local.ports.empty());
 }
 
+// A file stamped just before its load is read again at the next full look,
+// since an edit in the stamp's tick would keep the stamp; found as it was,
+// it leaves the world in use as it is.
+TEST_F(SimWorldLoad, AFileReadAgainAsItWasKeepsTheWorldInUse)
+{
+    Write("[World]\nports=p\n[Port p]\nname=a\nnumber=1\n");
+    zesim::Refresh().local.ports[0].config[0] = 9;
+    usleep(60 * 1000); // past the full look
+    EXPECT_EQ(zesim::Refresh().local.ports[0].config[0], 9);
+}
+
 TEST_F(SimWorldLoad, BadFileGivesOneLineAndAnEmptyWorld)
 {
     Write("[World]\nports=p\n[Port p]\nname=a\nnumber=1\n");
