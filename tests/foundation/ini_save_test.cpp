@@ -566,7 +566,9 @@ TEST_F(IniSave, SaversInAnotherPidNamespaceAreLeftAlone)
         }
         int status = 0;
         waitpid(init, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+        // The sanitizer's leak check cannot stop this process's threads from
+        // the new namespace: no check at exit.
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 4);
     });
     pid_t inner = 0;
     if (!outer.Hear(inner)) {
