@@ -189,8 +189,11 @@ void ProfilingIni::Parse()
         } else {
             t->second = std::move(values);
         }
+        const std::size_t count = lines.size();
         topicLines[name] = std::move(lines);
         lines.clear();
+        // Topics tend to be alike: room for as many lines as the last one had.
+        lines.reserve(count);
         rawLines.clear();
         values.clear();
     };
