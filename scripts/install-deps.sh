@@ -10,7 +10,7 @@ PACKAGES=(
   locales tzdata
   qtbase5-dev qttools5-dev-tools qt5-style-plugins libqt5svg5
   xvfb xauth x11-utils x11-apps xdotool imagemagick
-  fonts-dejavu-core fonts-dejavu-extra
+  fonts-dejavu-core fonts-dejavu-extra fonts-wqy-zenhei
   util-linux procps python3
   clang-format
   libinih-dev

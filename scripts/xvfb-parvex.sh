@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs PROGRAM on a virtual X screen: waits for its window, prints the
-# window's title and its size hints, saves a screenshot to SCREENSHOT, then
-# closes the window through its File menu (Exit) as a user would. Ends with
-# the program's exit code.
+# window's title, its X class and its size hints, saves a screenshot to
+# SCREENSHOT, then closes the window through its File menu (Exit) as a user
+# would. Ends with the program's exit code.
 set -euo pipefail
 prog=${1:?usage: xvfb-parvex.sh PROGRAM SCREENSHOT}
 shot=${2:?usage: xvfb-parvex.sh PROGRAM SCREENSHOT}
@@ -28,6 +28,8 @@ if [[ -z $win ]]; then
   exit 1
 fi
 echo "title: $(xdotool getwindowname "$win")"
+# "class: INSTANCE, CLASS" from WM_CLASS, as docks and task bars read it.
+echo "class: $(xprop -id "$win" WM_CLASS | sed -n 's/^WM_CLASS([A-Z]*) = //p')"
 # "minimum size: W by H" and "maximum size: W by H", when the program sets them.
 xprop -id "$win" WM_NORMAL_HINTS | sed -n 's/^[[:space:]]*program specified \(m[a-z]* size: .*\)$/\1/p'
 sleep 0.5

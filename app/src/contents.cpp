@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <algorithm>
@@ -32,51 +34,12 @@ QString Hex(std::uint32_t v)
     return QString::number(v, 16).toUpper();
 }
 
-// The width that a label leaves its text: inside the frame and the margin,
-// less the indent that a framed label keeps on its aligned sides.
-int TextRoom(const QLabel *label)
-{
-    const int margin = label->margin();
-    int room = label->contentsRect().width() - 2 * margin;
-    int indent = label->indent();
-    if (indent < 0 && label->frameWidth() > 0)
-        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
-    if (indent > 0) {
-        if (label->alignment() & Qt::AlignLeft)
-            room -= indent;
-        if (label->alignment() & Qt::AlignRight)
-            room -= indent;
-    }
-    return room;
-}
+// Where the rows lie in the group box: below its title, inside its frame,
+// above the serial line. Ten rows fit; more scroll.
+const QRect kRowsArea(2, 22, 257, 216);
 
-// A text as it fits `room` pixels: whole, or elided with the whole text as
-// the tool tip.
-struct Fitted {
-    QString text;
-    QString toolTip;
-};
-
-Fitted Fit(const QFontMetrics &metrics, const QString &text, int room)
-{
-    if (metrics.horizontalAdvance(text) <= room)
-        return {text, QString()};
-    return {metrics.elidedText(text, Qt::ElideRight, room), text};
-}
-
-} // namespace
-
-void ShowFitted(QLabel *label, const QString &text)
-{
-    const Fitted fitted = Fit(label->fontMetrics(), text, TextRoom(label));
-    label->setText(fitted.text);
-    label->setToolTip(fitted.toolTip);
-}
-
-namespace {
-
-// The group box title likewise: the style keeps the same margin on the right
-// as on the left of the title.
+// The group box title is fitted as the labels are: the style keeps the same
+// margin on the right as on the left of the title.
 void ShowFittedTitle(QGroupBox *box, const QString &title)
 {
     QStyleOptionGroupBox option;
@@ -86,8 +49,8 @@ void ShowFittedTitle(QGroupBox *box, const QString &title)
     option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
     const QRect label =
         box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
-    const Fitted fitted =
-        Fit(box->fontMetrics(), title, box->width() - 2 * std::max(label.left(), 0));
+    const FittedText fitted =
+        FitText(box->fontMetrics(), title, box->width() - 2 * std::max(label.left(), 0));
     box->setTitle(fitted.text);
     box->setToolTip(fitted.toolTip);
 }
@@ -110,11 +73,39 @@ std::array<QLabel *, 10> FrmMain::FixedLabels() const
         ui.lbConfStaticFour};
 }
 
+void FrmMain::BuildRowsArea()
+{
+    rowsArea = new QScrollArea(ui.groupBoxContents);
+    rowsArea->setObjectName(QStringLiteral("rowsArea"));
+    rowsArea->setFrameShape(QFrame::NoFrame);
+    rowsArea->setGeometry(kRowsArea);
+    // The viewport fills the frameless area from now on, not only once the
+    // window is first shown.
+    QEvent layout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(rowsArea, &layout);
+    // Reached with Tab to scroll with the keys; a click leaves the focus
+    // in the tree.
+    rowsArea->setFocusPolicy(Qt::TabFocus);
+    rows = new QWidget;
+    rows->setObjectName(QStringLiteral("rows"));
+    rowsArea->setWidget(rows);
+    // The rows are drawn on the group box as before: no background of their own.
+    rowsArea->viewport()->setAutoFillBackground(false);
+    rows->setAutoFillBackground(false);
+}
+
+// A widget of the display at its place in the group box, as the rows area
+// shows it when scrolled to the top.
+void FrmMain::PlaceInRows(QWidget *widget, const QRect &rect)
+{
+    widget->setGeometry(rect.translated(-kRowsArea.topLeft()));
+}
+
 QLabel *FrmMain::AddLabel(
     const QRect &rect, const QString &text, Qt::Alignment alignment, LabelStyle style)
 {
-    auto *label = new QLabel(ui.groupBoxContents);
-    label->setGeometry(rect);
+    auto *label = new QLabel(rows);
+    PlaceInRows(label, rect);
     if (style == Framed) {
         label->setFrameShape(QFrame::WinPanel);
         label->setFrameShadow(QFrame::Sunken);
@@ -228,8 +219,8 @@ bool FrmMain::ShowEntry(const ZebBoxEntry &entry, int slot, int row)
     const QRect lines[] = {QRect(21, 27 + 20 * row, 1, 32), QRect(21, 27 + 20 * row, 5, 1),
         QRect(21, 58 + 20 * row, 5, 1)};
     for (int i = 0; i < 3; ++i) {
-        auto *line = new QFrame(ui.groupBoxContents);
-        line->setGeometry(lines[i]);
+        auto *line = new QFrame(rows);
+        PlaceInRows(line, lines[i]);
         line->setFrameShape(i == 0 ? QFrame::VLine : QFrame::HLine);
         line->show();
         displayWidgets.append(line);
@@ -306,12 +297,16 @@ void FrmMain::ShowBox(dkn::Box *box)
 
     for (QLabel *label : FixedLabels())
         label->show();
+    const QRect used = rows->childrenRect();
+    rows->resize(used.right() + 1, used.bottom() + 1);
+    rowsArea->verticalScrollBar()->setValue(0);
 }
 
 void FrmMain::ClearBox()
 {
     qDeleteAll(displayWidgets);
     displayWidgets.clear();
+    rows->resize(0, 0);
     ui.groupBoxContents->setTitle(QStringLiteral("<no Tokkel selected>"));
     ui.groupBoxContents->setToolTip(QString());
     for (QLabel *label : FixedLabels())

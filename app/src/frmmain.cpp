@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopedValueRollback>
 #include <QTreeView>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "serverproperties.h"
 #include "text.h"
 #include "thisapp.h"
+#include "treecolumn.h"
 
 template<class Sender, class Signal, class... Args>
 void FrmMain::ConnectSlot(Sender *sender, Signal signal, void (FrmMain::*slot)(Args...))
@@ -31,12 +33,14 @@ namespace {
 // The forms are drawn in pixels for the 8-point dialog font "MS Shell Dlg",
 // which Linux does not have; a condensed face of an installed family holds
 // the widest value of each label in the same pixels. The whole window takes
-// it, as the form was drawn, and one family is all its start needs.
+// it, as the form was drawn. The Chinese, Japanese and Korean texts take
+// their characters from a face that has them, in the same pixels.
 void UseDialogFont()
 {
     const QString dialogFont = QStringLiteral("MS Shell Dlg");
     if (QFont::substitutes(dialogFont).isEmpty())
-        QFont::insertSubstitution(dialogFont, QStringLiteral("DejaVu Sans Condensed"));
+        QFont::insertSubstitutions(dialogFont,
+            {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("WenQuanYi Zen Hei")});
 }
 
 } // namespace
@@ -48,6 +52,9 @@ FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, f
     setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
     ui.setupUi(this);
     setWindowIcon(ProgramIcon());
+    // A caption wider than its place in some language is shown as the values are.
+    ShowFitted(ui.lbSerialTxt, ui.lbSerialTxt->text());
+    BuildRowsArea();
     // The form's height counts a menu bar of 21 pixels; the toolkit's is as
     // high as its font needs. The window holds the menu bar and the central
     // widget's content whole, and keeps that size.
@@ -56,6 +63,9 @@ FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, f
     setFixedSize(width(), menuHeight + ui.centralWidget->childrenRect().bottom() + 1);
     ui.treeView->setHeaderHidden(true);
     ui.treeView->setModel(&model);
+    // The one column is as wide as its widest text: long names are read
+    // whole, scrolling sideways, rather than cut to the view's width.
+    treeColumn = new TreeColumnFit(ui.treeView);
 
     ConnectSlot(ui.actionAbout, &QAction::triggered, &FrmMain::HelpAbout);
     ConnectSlot(ui.actionFind_Server, &QAction::triggered, &FrmMain::FindServer);
@@ -66,6 +76,8 @@ FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, f
     ConnectSlot(ui.treeView, &QTreeView::clicked, &FrmMain::OnSelect);
     ConnectSlot(ui.treeView, &QTreeView::entered, &FrmMain::OnSelect);
     ConnectSlot(ui.treeView, &QTreeView::doubleClicked, &FrmMain::FindServer);
+    ConnectSlot(ui.treeView->selectionModel(), &QItemSelectionModel::currentChanged,
+        &FrmMain::FollowCurrent);
 
     ui.actionRead_Boxes->setShortcut(QKeySequence(tr("Ctrl+R")));
     ui.treeView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -80,22 +92,32 @@ FrmMain::~FrmMain() = default;
 
 void FrmMain::ExpandAndSelect(const QModelIndex &index)
 {
-    // Only nodes with children, in one pass: expanding every index one by one
-    // lays the whole view out again for each, leaves included.
-    if (index.isValid()) {
+    // In one pass: expanding every index one by one lays the whole view out
+    // again for each, leaves included. The whole tree is laid out expanded
+    // at once; a branch is expanded node by node, then laid out.
+    if (index.isValid())
         ui.treeView->expandRecursively(index);
-    } else {
-        const int rows = model.rowCount(index);
-        for (int row = 0; row < rows; ++row)
-            ui.treeView->expandRecursively(model.index(row, 0, index));
-    }
+    else
+        ui.treeView->expandAll();
+    treeColumn->Fit();
     if (ui.treeView->currentIndex().isValid())
         return;
     const QModelIndex first = FirstBox(index);
     if (first.isValid()) {
-        ui.treeView->setCurrentIndex(first);
+        {
+            QScopedValueRollback<bool> own(selecting, true);
+            ui.treeView->setCurrentIndex(first);
+        }
+        // Shown here, not through the current item's signal: a key that
+        // cannot be read fails this call (and so the window's construction).
         OnSelect(first);
     }
+}
+
+void FrmMain::FollowCurrent(const QModelIndex &current)
+{
+    if (!selecting && current.isValid())
+        OnSelect(current);
 }
 
 // The first key at or below the index, depth first with children in row order.
@@ -246,6 +268,7 @@ void FrmMain::OpenPreferences()
         configTool.reset();
     }
     configTool = std::make_unique<QProcess>();
+    configTool->setProcessEnvironment(ChildEnvironment());
     // Program and arguments apart: no shell sees the path.
     configTool->start(ConfigToolPath(), QStringList(), QIODevice::ReadWrite);
 }

@@ -19,10 +19,8 @@
 
 class QLabel;
 class QProcess;
-
-// Shows the text whole when it fits the label; otherwise visibly elided,
-// with the whole text as the label's tool tip.
-void ShowFitted(QLabel *label, const QString &text);
+class QScrollArea;
+class TreeColumnFit;
 
 // The three flags of an entry word as "S", "P", "D" or "-" each.
 vrn::StringBase<char> EntryFlagText(std::uint32_t word);
@@ -71,13 +69,24 @@ private:
     void ConnectSlot(Sender *sender, Signal signal, void (FrmMain::*slot)(Args...));
 
     void AfterRebuild();
+    // The display follows the tree's current item, however it moved.
+    void FollowCurrent(const QModelIndex &current);
     QModelIndex FirstBox(const QModelIndex &index) const;
+    void BuildRowsArea();
+    void PlaceInRows(QWidget *widget, const QRect &rect);
     // The ten fixed labels of the contents display.
     std::array<QLabel *, 10> FixedLabels() const;
 
     QList<QWidget *> displayWidgets;
     Model model;
     Ui::FrmMain ui;
+    // The rows of the key shown, in a scrolling area of the group box.
+    QScrollArea *rowsArea = nullptr;
+    QWidget *rows = nullptr;
+    // Sizes the tree's column to its texts; the tree's child.
+    TreeColumnFit *treeColumn = nullptr;
+    // Set while the window itself makes an item current and shows it.
+    bool selecting = false;
     // Deleting it ends a tool that still runs.
     std::unique_ptr<QProcess> configTool;
 };

@@ -31,8 +31,11 @@ ServerProperties::ServerProperties(QWidget *parent, Qt::WindowFlags flags) : QDi
 void ServerProperties::Fill(ServerItem *item)
 {
     dkn::ExtendedSubSystem *s = item->GetSubSystem();
-    ui.lbServerName->setText(Utf8(s->GetSystemName()));
-    ui.lbServerAdress->setText(Utf8(s->GetServerAddress()));
+    // A name or address wider than the column is elided, whole in the tool
+    // tip; the layout gives the labels their width first.
+    ui.vboxLayout->activate();
+    ShowFitted(ui.lbServerName, Utf8(s->GetSystemName()));
+    ShowFitted(ui.lbServerAdress, Utf8(s->GetServerAddress()));
 
     // Zeroed whole, so that a failed or partial answer shows no stale bytes.
     unsigned char records[32] = {};

@@ -9,6 +9,9 @@
 
 #include <ze>
 
+class QFontMetrics;
+class QLabel;
+
 // Narrow library strings reach the widgets as UTF-8.
 inline QString Utf8(const std::string &s)
 {
@@ -22,6 +25,18 @@ inline QString Utf8(const char *s)
 
 // A key's identity as users read it: prefix, "-", serial number, both unsigned.
 QString SerialText(const ZebSerial &id);
+
+// A text as it fits `room` pixels: whole, or elided with the whole text as
+// the tool tip.
+struct FittedText {
+    QString text;
+    QString toolTip;
+};
+FittedText FitText(const QFontMetrics &metrics, const QString &text, int room);
+
+// Shows the text whole when it fits the label; otherwise visibly elided,
+// with the whole text as the label's tool tip.
+void ShowFitted(QLabel *label, const QString &text);
 
 // The program icon ":/res/Parvex.png" (normal mode, off state).
 QIcon ProgramIcon();

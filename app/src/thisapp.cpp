@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
@@ -62,6 +63,51 @@ QString TranslationFolder()
     if (dir && *dir)
         return QString::fromLocal8Bit(dir);
     return QStringLiteral("/usr/share/selvane");
+}
+
+namespace {
+
+const char kResourceName[] = "RESOURCE_NAME";
+bool ownResourceName = false;
+
+// Names the program to the desktop while an application object exists: the
+// X toolkit makes every window's WM_CLASS of the resource name, which it
+// takes from RESOURCE_NAME (the program gives it no argument vector), and
+// the application's name. A resource name that the user chose is kept.
+class ProgramName {
+public:
+    ProgramName()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Parvex"));
+        if (qEnvironmentVariableIsEmpty(kResourceName)) {
+            qputenv(kResourceName, "Parvex");
+            ownResourceName = true;
+        }
+    }
+    ~ProgramName()
+    {
+        if (ownResourceName)
+            qunsetenv(kResourceName);
+        ownResourceName = false;
+    }
+    ProgramName(const ProgramName &) = delete;
+    ProgramName &operator=(const ProgramName &) = delete;
+};
+
+} // namespace
+
+void UseProgramStyle()
+{
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("plastique")))
+        QApplication::setStyle(style);
+}
+
+QProcessEnvironment ChildEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (ownResourceName)
+        environment.remove(QString::fromLatin1(kResourceName));
+    return environment;
 }
 
 ParvexApplication::ParvexApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -129,10 +175,10 @@ int ThisApp::Run()
     InitResources();
     // The toolkit keeps a reference to the count: it must outlive the object.
     static int argc = 0;
+    ProgramName name;
     ParvexApplication app(argc, nullptr);
     QTranslator translator;
-    if (QStyle *style = QStyleFactory::create(QStringLiteral("plastique")))
-        QApplication::setStyle(style);
+    UseProgramStyle();
     application = &app;
     ScopeExit forget([this] { application = nullptr; });
     LoadTranslation(translator);
@@ -179,11 +225,13 @@ int ThisApp::OnException(std::exception &e)
     // The box needs an application object; Run's is gone by now. Without any
     // display the console report stays the only one.
     std::unique_ptr<QApplication> own;
+    std::unique_ptr<ProgramName> name;
     static int argc = 0;
     if (!QApplication::instance()) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
             !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
             return vrn::Application::OnException(e);
+        name = std::make_unique<ProgramName>();
         own = std::make_unique<QApplication>(argc, nullptr);
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok);

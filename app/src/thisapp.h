@@ -9,6 +9,7 @@
 
 #include <vrn>
 
+class QProcessEnvironment;
 class QTranslator;
 
 // The 28-byte version-stamp record; nothing reads it, Init marks it.
@@ -23,6 +24,14 @@ void CleanupResources();
 QString TranslationFileName(QLocale::Language language);
 // Where the translations are: "/usr/share/selvane", or PARVEX_TRANSLATION_DIR.
 QString TranslationFolder();
+
+// The style the program asks for, "plastique"; the toolkit's default stays
+// when it has none of that name.
+void UseProgramStyle();
+
+// The environment of the programs that Parvex starts: its own, less the X
+// resource name that Parvex gave its windows.
+QProcessEnvironment ChildEnvironment();
 
 // No exception crosses the toolkit: a failure in a slot ends the event loop
 // and is thrown again once the loop has returned. Slots hand their failures

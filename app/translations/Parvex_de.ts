@@ -74,12 +74,12 @@ p, li { white-space: pre-wrap; }
 &lt;p style=" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;"&gt;Lokale und entfernte TOKKELes anzeigen&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
         </message>
         <message>
-            <source>File</source>
-            <translation>Datei</translation>
+            <source>&amp;File</source>
+            <translation>&amp;Datei</translation>
         </message>
         <message>
-            <source>Help</source>
-            <translation>Hilfe</translation>
+            <source>&amp;Help</source>
+            <translation>&amp;Hilfe</translation>
         </message>
         <message>
             <source>Read TOKKELes</source>

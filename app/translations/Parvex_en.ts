@@ -74,12 +74,12 @@ p, li { white-space: pre-wrap; }
 &lt;p style=" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;"&gt;Display local and remote TOKKELes&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
         </message>
         <message>
-            <source>File</source>
-            <translation>File</translation>
+            <source>&amp;File</source>
+            <translation>&amp;File</translation>
         </message>
         <message>
-            <source>Help</source>
-            <translation>Help</translation>
+            <source>&amp;Help</source>
+            <translation>&amp;Help</translation>
         </message>
         <message>
             <source>Read TOKKELes</source>
@@ -126,7 +126,7 @@ p, li { white-space: pre-wrap; }
         </message>
         <message>
             <source>Adress of Server Computer:</source>
-            <translation>Adress of Server Computer:</translation>
+            <translation>Address of Server Computer:</translation>
         </message>
         <message>
             <source>ServerAdress</source>

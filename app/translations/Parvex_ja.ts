@@ -45,7 +45,7 @@ p, li { white-space: pre-wrap; }
         </message>
         <message>
             <source>Serial:</source>
-            <translation>シリアル:</translation>
+            <translation>S/N:</translation>
         </message>
         <message>
             <source>1</source>
@@ -74,12 +74,12 @@ p, li { white-space: pre-wrap; }
 &lt;p style=" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;"&gt;ローカルおよびリモートの TOKKELes を表示&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
         </message>
         <message>
-            <source>File</source>
-            <translation>ファイル</translation>
+            <source>&amp;File</source>
+            <translation>ファイル(&amp;F)</translation>
         </message>
         <message>
-            <source>Help</source>
-            <translation>ヘルプ</translation>
+            <source>&amp;Help</source>
+            <translation>ヘルプ(&amp;H)</translation>
         </message>
         <message>
             <source>Read TOKKELes</source>

@@ -9,9 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -54,74 +52,11 @@ FileException Renamed(const FileException &e, const FileString &name)
     return copy;
 }
 
-[[noreturn]] void Throw(int64_t number, const FileString &file, int error)
-{
-    FileException e(number);
-    e.fileName = file;
-    e.systemError = error;
-    throw e;
-}
-
 // The descriptor under a standard file buffer: the stream's data is synced
 // through the file it wrote, not through one opened again by name.
 struct BufferDescriptor : std::filebuf {
     static int Of(std::filebuf &buffer) { return (buffer.*(&BufferDescriptor::_M_file)).fd(); }
 };
-
-bool WriteAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-const char TemporaryMarker[] = ".";
-
-// ".name.<pid>." : the start of the names of the temporary files that process
-// pid makes for the file name.
-std::string TemporaryPrefix(const std::string &name, long pid)
-{
-    return TemporaryMarker + name + "." + std::to_string(pid) + ".";
-}
-
-// Removes the temporary files for name in folder whose process no longer runs
-// (killed during a save). The pid is taken back from the name.
-void RemoveStaleTemporaries(const std::string &folder, const std::string &name)
-{
-    DIR *dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
-    const std::string start = TemporaryMarker + name + ".";
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *n = entry->d_name;
-        if (std::strncmp(n, start.c_str(), start.size()) != 0)
-            continue;
-        const char *digits = n + start.size();
-        char *end = nullptr;
-        errno = 0;
-        const long pid = std::strtol(digits, &end, 10);
-        // The unique end that mkstemp gives: six characters.
-        if (end == digits || *digits == '-' || errno != 0 || pid <= 0 || *end != '.' ||
-            std::strlen(end + 1) != 6)
-            continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        ::unlinkat(::dirfd(dir), n, 0);
-    }
-    ::closedir(dir);
-}
 
 } // namespace
 
@@ -138,69 +73,6 @@ bool FileDescriptor::Close()
 {
     const int held = Release();
     return held < 0 || ::close(held) == 0;
-}
-
-// ---- ReplaceFile ----
-
-void ReplaceFile(const FileString &target, const void *data, std::size_t size)
-{
-    FileString dest(target);
-    // A symbolic link stays; the file it names is replaced.
-    struct stat st;
-    if (::lstat(dest.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(dest.c_str(), resolved))
-            dest = resolved;
-    }
-    const bool exists = ::stat(dest.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
-        Throw(1016, target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-
-    const std::size_t slash = dest.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : dest.substr(0, slash));
-    const std::string name = slash == std::string::npos ? dest : dest.substr(slash + 1);
-    RemoveStaleTemporaries(folder, name);
-
-    std::string temporary = (slash == std::string::npos ? "" : folder + "/") +
-        TemporaryPrefix(name, static_cast<long>(::getpid())) + "XXXXXX";
-    // The new file must be complete before it takes the old one's place: where
-    // no file may be made beside it (a folder that may not be written) the
-    // save fails and the old file stays, never written over in place.
-    FileDescriptor fd(::mkostemp(&temporary[0], O_CLOEXEC));
-    if (!fd.IsOpen())
-        Throw(1006, target, errno);
-    // The new file gets the old one's rights and owner, a new one those of a
-    // file created as usual.
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd.Get(), mode) != 0 ||
-        (exists && ::geteuid() == 0 && ::fchown(fd.Get(), st.st_uid, st.st_gid) != 0)) {
-        // Saved all the same, with the private rights mkstemp gave.
-    }
-    int error = 0;
-    if (!WriteAll(fd.Get(), static_cast<const char *>(data), size) || ::fsync(fd.Get()) != 0 ||
-        !fd.Close())
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        Throw(1010, target, error);
-    }
-    if (::rename(temporary.c_str(), dest.c_str()) != 0) {
-        error = errno;
-        ::unlink(temporary.c_str());
-        Throw(1007, target, error);
-    }
-    // The rename itself reaches the disk with the folder.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.IsOpen())
-        ::fsync(dir.Get());
 }
 
 // ---- FileImpl ----

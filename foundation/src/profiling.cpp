@@ -76,6 +76,14 @@ void Profiling::SetScope(int selector)
     }
 }
 
+ProfilingImpl *Profiling::SystemSide() const
+{
+    // Two models of one file would each save over the other's changes.
+    if (user != nullptr && system != nullptr && !user->path.empty() && user->path == system->path)
+        return user;
+    return system;
+}
+
 ProfilingImpl *Profiling::Target() const
 {
     switch (scopes) {
@@ -83,7 +91,7 @@ ProfilingImpl *Profiling::Target() const
     case 3:
         return user;
     case 2:
-        return system;
+        return SystemSide();
     default:
         return nullptr;
     }
@@ -92,7 +100,9 @@ ProfilingImpl *Profiling::Target() const
 void Profiling::Selected(ProfilingImpl *(&out)[2]) const
 {
     out[0] = (scopes == 1 || scopes == 3) ? user : nullptr;
-    out[1] = (scopes == 1 || scopes == 2) ? system : nullptr;
+    out[1] = (scopes == 1 || scopes == 2) ? SystemSide() : nullptr;
+    if (out[1] == out[0])
+        out[1] = nullptr;
 }
 
 ProfilingImpl *Profiling::Holder(const StringBase<char> &key) const
@@ -149,7 +159,11 @@ void Profiling::Load(const char *path)
 
 void Profiling::Save()
 {
-    ForSelected([](ProfilingImpl *impl) { impl->Save(); });
+    ProfilingImpl *selected[2];
+    Selected(selected);
+    for (ProfilingImpl *impl : selected)
+        if (impl != nullptr)
+            impl->Save();
 }
 
 void Profiling::ExpandPlaceholders(StringBase<char> &text) const
@@ -281,7 +295,7 @@ const StringBase<char> &Profiling::GetTopic() const
 
 Topic *Profiling::OpenSubTopicView(const StringBase<char> &name)
 {
-    ProfilingImpl *impl = scopes == 3 ? user : system;
+    ProfilingImpl *impl = scopes == 3 ? user : SystemSide();
     return impl != nullptr ? impl->OpenSubTopicView(name) : nullptr;
 }
 

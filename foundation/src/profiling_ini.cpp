@@ -260,6 +260,12 @@ bool ProfilingIni::ReadFile(StringBase<char> &out)
         unreadError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
+    // Never in the middle of an in-place save, nor in what a killed one left.
+    if (!PrepareToRead(path.c_str(), fd.Get(), st)) {
+        fileUnread = true;
+        unreadError = errno;
+        return false;
+    }
     if (st.st_size == 0)
         return false;
     if (static_cast<unsigned long long>(st.st_size) > MaxFileSize) {
@@ -321,6 +327,14 @@ void CheckPathName(const StringBase<char> &name)
         throw MakeFileException(1016, FileString(name.substr(0, name.find('\0'))), EINVAL);
 }
 
+// An empty profile name would put the profile beside the product folder.
+void CheckProfileName(const StringBase<char> &name)
+{
+    if (name.empty())
+        throw MakeFileException(1016, FileString(), EINVAL);
+    CheckPathName(name);
+}
+
 } // namespace
 
 void ProfilingIni::SetProductFolder(const StringBase<char> &product)
@@ -339,7 +353,7 @@ void ProfilingIni::SetProfileName(const StringBase<char> &name)
 {
     if (!pathBuilding)
         return;
-    CheckPathName(name);
+    CheckProfileName(name);
     // Every profile name is joined onto the product folder, not onto the
     // previous profile.
     FileString file(productFolder);

@@ -136,9 +136,19 @@ int CompareTopicNames(const StringBase<char> &a, const StringBase<char> &b)
 bool KeyLess::operator()(const StringBase<char> &a, const StringBase<char> &b) const
 {
     const std::size_t na = SignificantLength(a), nb = SignificantLength(b);
-    const int c = std::memcmp(a.data(), b.data(), na < nb ? na : nb);
-    if (c != 0)
-        return c < 0;
+    const std::size_t n = na < nb ? na : nb;
+    // Keys are short: byte by byte (as memcmp orders them) before a call pays.
+    if (n > 32) {
+        const int c = std::memcmp(a.data(), b.data(), n);
+        if (c != 0)
+            return c < 0;
+        return na < nb;
+    }
+    const unsigned char *pa = reinterpret_cast<const unsigned char *>(a.data());
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(b.data());
+    for (std::size_t i = 0; i < n; ++i)
+        if (pa[i] != pb[i])
+            return pa[i] < pb[i];
     return na < nb;
 }
 
@@ -189,8 +199,11 @@ void ProfilingIni::Parse()
         } else {
             t->second = std::move(values);
         }
+        const std::size_t count = lines.size();
         topicLines[name] = std::move(lines);
         lines.clear();
+        // Topics tend to be alike: room for as many lines as the last one had.
+        lines.reserve(count);
         rawLines.clear();
         values.clear();
     };

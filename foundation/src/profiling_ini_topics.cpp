@@ -89,7 +89,8 @@ void ProfilingIni::FindCurrentTopic()
 
 void ProfilingIni::CheckTopicName(const StringBase<char> &name)
 {
-    if (name.find_first_of(StringBase<char>("]\r\n\0", 4)) != std::string::npos)
+    // The writer skips a topic without a name, and its values with it.
+    if (name.empty() || name.find_first_of(StringBase<char>("]\r\n\0", 4)) != std::string::npos)
         throw Exception(1146, name);
 }
 

@@ -30,12 +30,22 @@ std::string Entry(
         std::to_string(v12) + ", " + std::to_string(v16);
 }
 
+// Where a widget of the display lies in the group box (its rows scrolled to
+// the top).
+QRect InGroupBox(const QWidget *w)
+{
+    const QWidget *box = w->parentWidget();
+    while (box && !qobject_cast<const QGroupBox *>(box))
+        box = box->parentWidget();
+    return box ? QRect(w->mapTo(box, QPoint()), w->size()) : QRect();
+}
+
 // One line per display widget: geometry, text, frame, alignment, weight.
 QStringList Describe(const QList<QWidget *> &widgets)
 {
     QStringList out;
     for (QWidget *w : widgets) {
-        QRect r = w->geometry();
+        QRect r = InGroupBox(w);
         QString g = QString("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
         if (auto *l = qobject_cast<QLabel *>(w)) {
             QString frame =
@@ -65,8 +75,8 @@ QStringList Numbers(const QList<QWidget *> &widgets)
     QStringList out;
     for (QWidget *w : widgets)
         if (auto *l = qobject_cast<QLabel *>(w))
-            if (l->geometry().x() == 10)
-                out << QString("%1@%2").arg(l->text()).arg(l->geometry().y());
+            if (InGroupBox(l).x() == 10)
+                out << QString("%1@%2").arg(l->text()).arg(InGroupBox(l).y());
     return out;
 }
 
@@ -227,7 +237,7 @@ TEST_F(ContentsTest, LateExtensionAddsARowPastTheSlots)
             Entry(Word(7, 1, 1), 1, 2, 3) + "\n"));
     FrmMain w;
     QStringList n = Numbers(w.DisplayWidgets());
-    EXPECT_EQ(n.size(), 10);
+    ASSERT_EQ(n.size(), 10);
     EXPECT_EQ(n.last(), "10:@225"); // eleven rows for ten slots
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The built program on a fixture world under Xvfb: its window title, its
-# fixed size, a screenshot that shows the lower edges of the tree view and of
-# the group box, a close through the menu, exit code 0.
+# The built program on a fixture world under Xvfb: its window title and X
+# class, its fixed size, a screenshot that shows the lower edges of the tree
+# view and of the group box, a close through the menu, exit code 0.
 set -euo pipefail
 prog=${1:?}; world=${2:?}; out=${3:?}
 export ZESIM_FILE=$world
@@ -13,6 +13,7 @@ log=$("$(dirname "$0")/../../scripts/xvfb-parvex.sh" "$prog" "$shot") || rc=$?
 echo "$log"
 [[ $rc -eq 0 ]] || { echo "the program ended with exit code $rc"; exit 1; }
 grep -qx 'title: Parvex' <<<"$log" || { echo "wrong window title"; exit 1; }
+grep -qx 'class: "Parvex", "Parvex"' <<<"$log" || { echo "wrong window class"; exit 1; }
 [[ -s $shot ]] || { echo "no screenshot"; exit 1; }
 read -r w h < <(identify -format '%w %h\n' "$shot")
 [[ $w == 465 ]] || { echo "screenshot is ${w}x$h"; exit 1; }

@@ -179,8 +179,9 @@ TEST_F(FrmMainTest, MenusAndActions)
     ASSERT_EQ(top.size(), 2);
     EXPECT_EQ(top[0]->menu(), f.menuFile_4);
     EXPECT_EQ(top[1]->menu(), f.menuHelp);
-    EXPECT_EQ(f.menuFile_4->title(), "File");
-    EXPECT_EQ(f.menuHelp->title(), "Help");
+    // Alt+F and Alt+H open them.
+    EXPECT_EQ(f.menuFile_4->title(), "&File");
+    EXPECT_EQ(f.menuHelp->title(), "&Help");
 
     QList<QAction *> file = f.menuFile_4->actions();
     ASSERT_EQ(file.size(), 6);

@@ -212,68 +212,6 @@ TEST_F(IniFile, FailedSaveKeepsTheChanges)
     EXPECT_EQ(Get(folder + "/p.ini"), "[A]\nx=2\n\n");
 }
 
-// Where no new file can be made beside the profile, it is not written over
-// in place (a kill or a full disk would leave it empty or mixed): the save
-// fails and the old file and the changes stay.
-TEST_F(IniFile, AWritableProfileInALockedFolderIsNotWrittenInPlace)
-{
-    // Only the folder of the profile may not be written.
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-    const std::string folder = At("locked");
-    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    const std::string file = folder + "/p.ini";
-    Put(file, "[A]\nx=1\n");
-    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
-    if (geteuid() != 0)
-        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-    const int code = InChild([&] {
-        // Root writes into any folder: the save runs as nobody.
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            return 2;
-        ProfilingIni p;
-        p.Load(FileString(file.c_str()));
-        p.SetTopic("A");
-        p.WriteString("x", "2");
-        try {
-            p.Save();
-            return 3;
-        } catch (const vrn::FileException &e) {
-            return e.GetCode() == 1006 && e.systemError == EACCES && e.fileName == file &&
-                    p.modified
-                ? 0
-                : 4;
-        }
-    });
-    chmod(folder.c_str(), 0755);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(Get(file), "[A]\nx=1\n");
-}
-
-// Temporary files are named after the profile; those of processes that no
-// longer run are removed by the next save, others stay.
-TEST_F(IniFile, SavesRemoveStaleTemporaryFiles)
-{
-    const pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
-    ASSERT_GT(gone, 0);
-    waitpid(gone, nullptr, 0);
-    const std::string stale = ".p.ini." + std::to_string(gone) + ".Ab12Cd";
-    const std::string live = ".p.ini." + std::to_string(getpid()) + ".Ef34Gh";
-    for (const std::string &name :
-        {stale, live, std::string(".p.ini.notes"), ".q.ini." + std::to_string(gone) + ".Ij56Kl"})
-        Put(At(name), "x");
-    Put(At("p.ini"), "[A]\nx=1\n");
-    ProfilingIni p;
-    p.Load(FileString(At("p.ini").c_str()));
-    p.WriteString("y", "1");
-    p.Save();
-    std::vector<std::string> expected = {
-        live, ".p.ini.notes", ".q.ini." + std::to_string(gone) + ".Ij56Kl", "p.ini"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Entries("", true), expected);
-}
-
 // Anything but a regular file is looked at without blocking and neither read
 // nor replaced.
 TEST_F(IniFile, AFifoOrADeviceIsNeitherReadNorReplaced)
@@ -394,7 +332,7 @@ TEST_F(IniFile, PathBuilding)
 }
 
 // Product and profile names stay inside the root: a name that is a path, or
-// "." or "..", is refused and nothing is created.
+// "." or "..", or an empty profile name, is refused and nothing is created.
 TEST_F(IniFile, NamesThatLeaveTheRootAreRefused)
 {
     ASSERT_EQ(mkdir(At("a").c_str(), 0755), 0);
@@ -409,6 +347,10 @@ TEST_F(IniFile, NamesThatLeaveTheRootAreRefused)
         profile->SetProductFolder("P");
         EXPECT_EQ(ThrownNumber([&] { profile->SetProfileName(name); }), 1016) << name;
     }
+    // An empty profile name would name the file beside the product folder.
+    std::unique_ptr<ProfilingImpl> profile(ProfilingImpl::Create(3));
+    profile->SetProductFolder("P");
+    EXPECT_EQ(ThrownNumber([&] { profile->SetProfileName(""); }), 1016);
     unsetenv("VRN_PROFILE_ROOT");
     EXPECT_EQ(Entries("", true), std::vector<std::string> {"a"});
     EXPECT_EQ(Entries("a", true), std::vector<std::string> {"root"});

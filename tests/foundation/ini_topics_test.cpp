@@ -244,6 +244,16 @@ TEST(IniTopics, ExistenceOfTheCurrentTopicFollowsEachParse)
     EXPECT_EQ(Read(*m, "k"), "v");
 }
 
+// A view of a topic without a name would take values that no save writes:
+// the empty name is refused.
+TEST(IniTopics, TheEmptyTopicNameIsRefused)
+{
+    TextIni p("[A]\na=1\n");
+    EXPECT_EQ(ThrownNumber([&] { p.OpenTopic(""); }), 1146);
+    EXPECT_FALSE(p.modified);
+    EXPECT_EQ(p.Text(), "[A]\na=1\n\n");
+}
+
 // A topic name that would not read back as the same one topic is refused
 // wherever it would be written, and nothing changes.
 TEST(IniTopics, TopicNamesThatWouldMakeOtherTopicsAreRefused)

@@ -1,6 +1,7 @@
 // Failing system calls under the file layer and the profile save: write,
-// fsync, rename and truncate fail (or write writes little) for files in the
-// test's scratch folder; each failure is reported and the old file survives.
+// pwrite, fsync, rename, truncate, ftruncate and fallocate fail (or write
+// writes little) for files in the test's scratch folder; each failure is
+// reported and the old file survives.
 // The calls are replaced in this program itself: its definitions come before
 // the C library's, and pass everything else on to it.
 #include "ini_helpers.h"
@@ -22,6 +23,8 @@ struct Failure {
     const char *call = "";
     int error = 0;
     std::size_t shortWrite = 0; // write writes at most this many bytes
+    int skip = 0;               // the first calls that succeed all the same
+    int times = -1;             // how many calls fail after those, -1 every one
 };
 Failure failing;
 std::string watched; // only files below this folder are touched
@@ -49,9 +52,21 @@ bool InsideFd(int fd)
     return Inside(target);
 }
 
+// Whether this call (to a watched file) fails.
 bool Fails(const char *call)
 {
-    return failing.error != 0 && std::strcmp(failing.call, call) == 0;
+    if (failing.error == 0 || std::strcmp(failing.call, call) != 0)
+        return false;
+    if (failing.skip > 0) {
+        --failing.skip;
+        return false;
+    }
+    if (failing.times == 0)
+        return false;
+    if (failing.times > 0)
+        --failing.times;
+    errno = failing.error;
+    return true;
 }
 
 } // namespace
@@ -60,44 +75,75 @@ extern "C" ssize_t write(int fd, const void *data, size_t size)
 {
     static auto real = Next<ssize_t (*)(int, const void *, size_t)>("write");
     if (InsideFd(fd)) {
-        if (Fails("write")) {
-            errno = failing.error;
+        if (Fails("write"))
             return -1;
-        }
         if (failing.shortWrite && size > failing.shortWrite)
             size = failing.shortWrite;
     }
     return real(fd, data, size);
 }
 
+extern "C" ssize_t pwrite(int fd, const void *data, size_t size, off_t at)
+{
+    static auto real = Next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite");
+    if (InsideFd(fd) && Fails("pwrite"))
+        return -1;
+    return real(fd, data, size, at);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void *data, size_t size, off_t at)
+{
+    return pwrite(fd, data, size, at);
+}
+
 extern "C" int fsync(int fd)
 {
     static auto real = Next<int (*)(int)>("fsync");
-    if (Fails("fsync") && InsideFd(fd)) {
-        errno = failing.error;
+    if (InsideFd(fd) && Fails("fsync"))
         return -1;
-    }
     return real(fd);
 }
 
 extern "C" int rename(const char *from, const char *to)
 {
     static auto real = Next<int (*)(const char *, const char *)>("rename");
-    if (Fails("rename") && Inside(to)) {
-        errno = failing.error;
+    if (Inside(to) && Fails("rename"))
         return -1;
-    }
     return real(from, to);
 }
 
 extern "C" int truncate(const char *path, off_t length)
 {
     static auto real = Next<int (*)(const char *, off_t)>("truncate");
-    if (Fails("truncate") && Inside(path)) {
-        errno = failing.error;
+    if (Inside(path) && Fails("truncate"))
         return -1;
-    }
     return real(path, length);
+}
+
+extern "C" int ftruncate(int fd, off_t length)
+{
+    static auto real = Next<int (*)(int, off_t)>("ftruncate");
+    if (InsideFd(fd) && Fails("ftruncate"))
+        return -1;
+    return real(fd, length);
+}
+
+extern "C" int ftruncate64(int fd, off_t length)
+{
+    return ftruncate(fd, length);
+}
+
+extern "C" int fallocate(int fd, int mode, off_t at, off_t length)
+{
+    static auto real = Next<int (*)(int, int, off_t, off_t)>("fallocate");
+    if (InsideFd(fd) && Fails("fallocate"))
+        return -1;
+    return real(fd, mode, at, length);
+}
+
+extern "C" int fallocate64(int fd, int mode, off_t at, off_t length)
+{
+    return fallocate(fd, mode, at, length);
 }
 
 namespace {
@@ -105,6 +151,21 @@ namespace {
 using vrn::FileException;
 using vrn::FileString;
 using vrn::ProfilingIni;
+
+// f throws the file exception message, with errno error, naming file.
+template<class F>
+void ExpectFailure(
+    F f, int64_t message, int error, const std::string &file, const std::string &what)
+{
+    try {
+        f();
+        ADD_FAILURE() << what << ": no exception";
+    } catch (const FileException &e) {
+        EXPECT_EQ(e.GetCode(), message) << what;
+        EXPECT_EQ(e.systemError, error) << what;
+        EXPECT_EQ(e.fileName, file) << what;
+    }
+}
 
 class IoFailures : public ::testing::Test {
 protected:
@@ -118,6 +179,13 @@ protected:
     void Put(const std::string &name, const std::string &bytes) const { folder.Write(name, bytes); }
     std::string Get(const std::string &name) const { return folder.Read(name); }
     std::vector<std::string> Entries() const { return FolderNames(dir); }
+    // Loads p.ini into p and gives x a long value.
+    void Change(ProfilingIni &p) const
+    {
+        p.Load(FileString(At("p.ini").c_str()));
+        p.SetTopic("A");
+        p.WriteString("x", std::string(100000, 'y'));
+    }
     testcommon::ScratchFolder folder {"io_failures_test"};
     const std::string dir = folder.path();
 };
@@ -140,25 +208,63 @@ TEST_F(IoFailures, FailedSaveStepsAreReportedAndTheOldFileStays)
     for (const auto &c : cases) {
         Put("p.ini", "[A]\nx=1\n");
         ProfilingIni p;
-        p.Load(FileString(At("p.ini").c_str()));
-        p.SetTopic("A");
-        p.WriteString("x", std::string(100000, 'y'));
+        Change(p);
         failing.call = c.call;
         failing.error = c.error;
-        try {
-            p.Save();
-            ADD_FAILURE() << c.call << ": no exception";
-        } catch (const FileException &e) {
-            EXPECT_EQ(e.GetCode(), c.message) << c.call;
-            EXPECT_EQ(e.systemError, c.error) << c.call;
-            EXPECT_EQ(e.fileName, At("p.ini")) << c.call;
-        }
+        ExpectFailure([&] { p.Save(); }, c.message, c.error, At("p.ini"), c.call);
         failing = Failure();
         EXPECT_EQ(Get("p.ini"), "[A]\nx=1\n") << c.call;
         EXPECT_EQ(Entries(), std::vector<std::string> {"p.ini"}) << c.call;
         EXPECT_TRUE(p.modified) << c.call;
         p.Save();
         EXPECT_EQ(Get("p.ini"), "[A]\nx=" + std::string(100000, 'y') + "\n\n") << c.call;
+    }
+}
+
+// An in-place save (the profile has a second name) whose journal, space,
+// write, cut or sync fails reports it, puts the old text back and leaves no
+// journal; the changes stay for a later save. Where the old text cannot be
+// put back either, the journal stays and the next load puts it back.
+TEST_F(IoFailures, FailedInPlaceSaveStepsPutTheOldTextBack)
+{
+    testcommon::ScopedEnv state("XDG_STATE_HOME", At("state").c_str());
+    testcommon::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    const struct {
+        const char *call;
+        int error;
+        int skip, times; // as in Failure
+        bool journalStays;
+    } cases[] = {
+        {"write", ENOSPC, 0, -1, false}, // the journal
+        {"fsync", EIO, 0, -1, false},    // the journal
+        {"fsync", EIO, 1, -1, false},    // the journal's folder
+        {"fallocate", ENOSPC, 0, -1, false}, {"pwrite", ENOSPC, 0, 1, false},
+        {"pwrite", EIO, 0, 1, false}, {"ftruncate", EIO, 0, 1, false},
+        {"fsync", EIO, 2, 1, false}, // the file
+        {"fsync", EIO, 2, -1, true}, // the file, and again after the old text
+    };
+    const std::string old = "[A]\nx=" + std::string(50000, 'o') + "\n";
+    const std::string now = "[A]\nx=" + std::string(100000, 'y') + "\n\n";
+    for (const auto &c : cases) {
+        const std::string trace = std::string(c.call) + " skip " + std::to_string(c.skip) +
+            " times " + std::to_string(c.times);
+        Put("p.ini", old);
+        unlink(At("q.ini").c_str());
+        ASSERT_EQ(link(At("p.ini").c_str(), At("q.ini").c_str()), 0);
+        ProfilingIni p;
+        Change(p);
+        failing = Failure {c.call, c.error, 0, c.skip, c.times};
+        ExpectFailure([&] { p.Save(); }, 1010, c.error, At("p.ini"), trace);
+        failing = Failure();
+        EXPECT_EQ(Get("q.ini"), old) << trace;
+        EXPECT_EQ(FolderNames(At("state/vrn")).size(), c.journalStays ? 1u : 0u) << trace;
+        EXPECT_TRUE(p.modified) << trace;
+        ProfilingIni reader;
+        reader.Load(FileString(At("q.ini").c_str()));
+        EXPECT_EQ(FolderNames(At("state/vrn")), std::vector<std::string> {}) << trace;
+        p.Save();
+        EXPECT_EQ(Get("q.ini"), now) << trace;
+        EXPECT_EQ(FolderNames(At("state/vrn")), std::vector<std::string> {}) << trace;
     }
 }
 

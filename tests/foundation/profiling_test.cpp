@@ -389,6 +389,43 @@ TEST_F(ProfilingTest, ProductProfileUnderTheRoot)
     EXPECT_EQ(folder, "/opt/selvane");
 }
 
+// Where both scopes name one file (a product profile in mode 3, or one file
+// loaded into both), what is written through either reaches that file.
+TEST_F(ProfilingTest, BothScopesOnOneFileKeepEachOthersWrites)
+{
+    ASSERT_EQ(mkdir(Path("SELVANE").c_str(), 0755), 0);
+    testcommon::ScopedEnv root("VRN_PROFILE_ROOT", (dir + "/").c_str());
+    for (int mode : {3, 0}) {
+        SCOPED_TRACE(mode);
+        Write("SELVANE/Workbay.ini", "[General]\nOld=1\n");
+        Profiling p;
+        p.SetMode(mode);
+        p.SetScope(1);
+        if (mode == 3) {
+            p.SetProductFolder("SELVANE");
+            p.SetProfileName("Workbay");
+        } else {
+            p.Load(Path("SELVANE/Workbay.ini").c_str());
+        }
+        p.SetTopic("General");
+        p.WriteUInt("Facade", 2);
+        vrn::Topic *view = p.OpenSubTopicView("Paths");
+        ASSERT_NE(view, nullptr);
+        view->Write("Where", "view");
+        p.Save();
+        EXPECT_EQ(Contents("SELVANE/Workbay.ini"),
+            "[General]\nOld=1\nFacade=2\n\n[General\\Paths]\nWhere=view\n\n");
+        p.SetScope(2);
+        FileString value;
+        p.ReadString("Facade", value);
+        EXPECT_EQ(value, "2");
+        p.WriteUInt("System", 3);
+        p.Save();
+        EXPECT_EQ(Contents("SELVANE/Workbay.ini"),
+            "[General]\nOld=1\nFacade=2\nSystem=3\n\n[General\\Paths]\nWhere=view\n\n");
+    }
+}
+
 TEST_F(ProfilingTest, PlaceholdersAreExpandedOnReading)
 {
     Profiling p;

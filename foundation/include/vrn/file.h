@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace vrn {
 
 // Bits of the open flag word taken by File::Open, File::Create and FileImpl::Open.
@@ -59,18 +61,44 @@ private:
     int fd = -1;
 };
 
-// Replaces the regular file target (a symbolic link stays, the file it names
-// is replaced) by size bytes of data, so that target is always either the old
-// or the new complete file: the bytes go into a new file in the same folder,
-// named "." + the file's name + "." + the process id + a unique end, through
-// the descriptor that created it; the data is synced, the new file renamed
-// over the old one and the folder synced. Such files that a process which no
-// longer runs left behind are removed first. A new file gets the rights of a
-// file created as usual, a replacement those of the old file. Failures throw
-// FileException naming target and leave it as it was: 1006 the new file
-// cannot be made (a folder that may not be written, too), 1010 writing or
-// syncing failed, 1007 the rename failed, 1016 target is no regular file.
+// Saves size bytes of data as the whole of the file target, so that a reader
+// of this library sees either the old or the new complete file, also after a
+// kill, a full disk or a failed sync. Links are followed to the file they end
+// in (which need not exist yet); the links stay. Only a file that the saver
+// could open for writing is saved.
+//
+// As a rule the bytes go into a new file beside it, named "." + the file's
+// name + ".~vrnsave~" + 12 letters and digits, locked while its saver lives;
+// it gets the old file's owner, group, rights and extended attributes (the
+// ACL among them), is synced and renamed over the old one. Such files whose
+// lock can be taken (their saver was killed) are removed first. A new file
+// gets the rights of a file created as usual.
+//
+// Where such a new file would not be the old one (more than one name, a mount
+// point, an owner, group or attribute that may not be given, a folder that may
+// not be written, a name too long), the old file is written in place under a
+// write lock, after a journal of its old and its new bytes has reached the
+// disk in the saver's state folder ($XDG_STATE_HOME, by default ~/.local/state,
+// else $XDG_RUNTIME_DIR; "vrn" below it). A failure puts the old bytes back;
+// a read of the file through PrepareToRead finishes what a killed save left.
+//
+// Failures throw FileException naming target and leave the file as it was:
+// 1006 the file may not be written, no new file or journal can be made, or a
+// link cannot be followed (a loop); 1010 writing or syncing failed; 1007 the
+// rename failed; 1016 target is no regular file; 1022 another save or read
+// holds the file too long; 1003 and 1009 it cannot be opened or read for an
+// in-place save.
 void ReplaceFile(const FileString &target, const void *data, std::size_t size);
+
+// Before the regular file fd (opened by path for reading, status st) is read
+// whole: waits while an in-place save of it runs, and finishes one of this
+// user's that was interrupted (the file then holds the old or the new text);
+// then fd holds a read lock until it is closed, so that no in-place save
+// changes the file meanwhile, and st is its status again. (Open file
+// description locks: a read lock needs the right to read, a write lock the
+// right to write, so that one who may only read holds up no reader.) False with errno
+// when it cannot: EWOULDBLOCK when a save holds the file too long.
+bool PrepareToRead(const char *path, int fd, struct stat &st);
 
 // What a file implementation offers. path is the normalised path it opened.
 class FileImpl {

@@ -192,7 +192,8 @@ public:
     bool OpenSubTopic(const StringBase<char> &name) override;
     void CloseSubTopic() override;
     void SetScope(int scope) override;
-    // Names holding "/" or NUL, and "." and "..", throw FileException 1016.
+    // Names holding "/" or NUL, "." and "..", and an empty profile name throw
+    // FileException 1016.
     void SetProfileName(const StringBase<char> &name) override;
     void SetProductFolder(const StringBase<char> &product) override;
     void DeleteTopic() override;
@@ -240,7 +241,7 @@ protected:
     // Throws Exception 1146 for a key or value that SetValue refuses.
     static void CheckLine(const StringBase<char> &key, const StringBase<char> &value, bool raw);
     // Throws Exception 1146 for a topic name that would not read back as one
-    // topic ("]", a line break, NUL).
+    // topic (empty, "]", a line break, NUL).
     static void CheckTopicName(const StringBase<char> &name);
     friend class TopicIni;
 
