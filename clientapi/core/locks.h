@@ -9,9 +9,8 @@
 //    what the sides and the runtime profile read from their files (the
 //    world as last read, the world-file watch, the profile's cache), and one
 //    framed call (ApiFrame) of this process at a time. ApiFrame takes it
-//    first; ZebGetLastError takes it alone, ZebDiagnose2 only while the
-//    sides look at their files. The structure helpers, the memory-handle
-//    calls and ZebIsComplete take the API lock without it.
+//    first; ZebGetLastError takes it alone. The structure helpers, the
+//    memory-handle calls and ZebIsComplete take the API lock without it.
 // 2. The files, read with the process mutex held and before the API lock,
 //    never under it (PrepareSides: the world file; PreloadProfile): a slow
 //    file (a FIFO, a hung mount) would otherwise hold up every process.
@@ -43,13 +42,11 @@
 //
 // Around fork: libze's pthread_atfork handlers (runtime/services.cpp) take
 // the process mutex before fork and give it back in both processes after,
-// so that fork waits for a framed call to end; the child then forgets the
-// semaphores its parent held (ForgetHeldInChild, locks.cpp). The world-file
-// watch's handlers take its mutex around fork likewise (the child starts
-// without the closing thread and with a watch of its own). They are
-// registered at the first look at the world file, after libze's, and so
-// their prepare handler runs first: a fork holds the watch's mutex while it
-// waits for the process mutex, the reverse of a call's order.
+// so that fork waits for a framed call to end; with it held they let the
+// sides take their own locks (SidesBeforeFork: the world-file watch's mutex,
+// so that the child starts without the closing thread and with a watch of
+// its own), in a call's order. The child then forgets the semaphores its
+// parent held (ForgetHeldInChild, locks.cpp).
 #ifndef ZE_LOCKS_H
 #define ZE_LOCKS_H
 

@@ -5,23 +5,32 @@
 #include <unistd.h>
 
 #include "hostshare.h"
+#include "sides.h"
 #include "upcase.h"
 
 pthread_mutex_t api_mutex = PTHREAD_MUTEX_INITIALIZER;
 
 namespace {
 // fork() while another thread is inside a facade call would leave the child
-// a mutex that nobody unlocks: fork waits for the call to end instead.
+// a mutex that nobody unlocks: fork waits for the call to end instead. The
+// sides' own locks come after the process mutex, in the order of a call.
 void LockForFork()
 {
     pthread_mutex_lock(&api_mutex);
+    ze::SidesBeforeFork();
 }
-void UnlockAfterFork()
+void UnlockInParent()
 {
+    ze::SidesAfterFork(false);
+    pthread_mutex_unlock(&api_mutex);
+}
+void UnlockInChild()
+{
+    ze::SidesAfterFork(true);
     pthread_mutex_unlock(&api_mutex);
 }
 [[maybe_unused]] const int gForkGuard =
-    pthread_atfork(&LockForFork, &UnlockAfterFork, &UnlockAfterFork);
+    pthread_atfork(&LockForFork, &UnlockInParent, &UnlockInChild);
 } // namespace
 
 namespace {

@@ -26,6 +26,16 @@ void SidesCallEnded()
     zesim::CallEnded();
 }
 
+void SidesBeforeFork()
+{
+    zesim::BeforeFork();
+}
+
+void SidesAfterFork(bool inChild)
+{
+    zesim::AfterFork(inChild);
+}
+
 NetSide &Network()
 {
     static NetSide &chosen = zesim::Network();

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
+#include <semaphore.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +115,8 @@ enum class Look {
 // gives the watch back once no call came for kIdleCloseNs; it ends then.
 class Watch {
 public:
+    Watch() { sem_init(&started_, 0, 0); }
+
     // What the next check must do about the file.
     Look Check()
     {
@@ -239,11 +242,16 @@ private:
         closing_ = pthread_create(&t, &attr, &Watch::CloseWhenIdle, this) == 0;
         pthread_attr_destroy(&attr);
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        // The call returns once the thread runs our code: a fork right after
+        // it then never catches the thread inside its start-up, where a
+        // runtime (a sanitizer's) may hold locks that fork does not free.
+        while (closing_ && sem_wait(&started_) != 0 && errno == EINTR) {}
     }
 
     static void *CloseWhenIdle(void *self)
     {
         Watch &w = *static_cast<Watch *>(self);
+        sem_post(&w.started_);
         for (;;) {
             pthread_mutex_lock(&w.mu_);
             const long long idle = NowNs() - w.lastUse_;
@@ -261,6 +269,7 @@ private:
     }
 
     pthread_mutex_t mu_ = PTHREAD_MUTEX_INITIALIZER;
+    sem_t started_; // the closing thread has begun
     ze::UniqueFd fd_;
     int dirWd_ = -1, fileWd_ = -1;
     std::string dir_, base_;
@@ -285,24 +294,16 @@ struct State {
     Watch watch;
 };
 
+State *gMade = nullptr; // the state, once made (under the process mutex)
+
 State &St()
 {
-    static State *s = new State; // kept to the end: clean-up at exit may still ask
+    static State *s = gMade = new State; // kept to the end: clean-up at exit may still ask
     return *s;
 }
 
-void BeforeFork()
-{
-    St().watch.BeforeFork();
-}
-void AfterForkInParent()
-{
-    St().watch.AfterForkInParent();
-}
-void AfterForkInChild()
-{
-    St().watch.AfterForkInChild();
-}
+// The state whose watch a fork under way holds.
+State *gForking = nullptr;
 
 void Complain(State &s, const std::string &what)
 {
@@ -368,9 +369,6 @@ void Load(State &s, const Stamp &seen, bool unchanged)
 
 World &Refresh()
 {
-    static const int forkHandler =
-        pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild);
-    (void)forkHandler;
     State &s = St();
     const char *env = std::getenv("ZESIM_FILE");
     const char *path = (env && *env) ? env : kDefaultPath;
@@ -410,6 +408,24 @@ void CallEnded()
 void ForceReload()
 {
     St().forced = true;
+}
+
+void BeforeFork()
+{
+    gForking = gMade;
+    if (gForking)
+        gForking->watch.BeforeFork();
+}
+
+void AfterFork(bool inChild)
+{
+    if (!gForking)
+        return;
+    if (inChild)
+        gForking->watch.AfterForkInChild();
+    else
+        gForking->watch.AfterForkInParent();
+    gForking = nullptr;
 }
 
 } // namespace zesim

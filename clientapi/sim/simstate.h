@@ -25,6 +25,12 @@ World &Current();
 // world in use stays until then.
 void ForceReload();
 
+// Around fork, with the process mutex held (the runtime's fork handlers):
+// the watch is not in a thread's hands while the process is copied, and the
+// child takes a watch of its own.
+void BeforeFork();
+void AfterFork(bool inChild);
+
 } // namespace zesim
 
 #endif

@@ -178,6 +178,12 @@ void PrepareSides()
 void SidesCallEnded()
 {
 }
+void SidesBeforeFork()
+{
+}
+void SidesAfterFork(bool)
+{
+}
 } // namespace ze
 
 TEST_F(Shaping, ALongPortNameInTheListAndTheNameRecord)

@@ -6,10 +6,13 @@
 #ifndef ZEREC_HOTPLUG_CASES_H
 #define ZEREC_HOTPLUG_CASES_H
 
+#include <atomic>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <time.h>
+#include <vector>
 
 #include "../case_kit.h"
 
@@ -209,11 +212,53 @@ inline std::string IdleWatchGiven()
     return r;
 }
 
+// fork() in one thread while others are inside calls that look at the world
+// file: the fork waits for a call to end, and the calls go on.
+inline std::string ForkWhileOthersCall()
+{
+    const std::string r = kit::InChild([] {
+        char path[] = "/tmp/zecases-world-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0 || !kit::WriteFile(path, kit::PortWorld("ONE")))
+            return kit::SystemError("no world file");
+        close(fd);
+        setenv("ZESIM_FILE", path, 1);
+        alarm(60); // fork and a call waiting for each other end this process
+        std::atomic<bool> stop {false};
+        std::atomic<int> wrong {0};
+        std::vector<std::thread> callers;
+        for (int i = 0; i < 3; ++i)
+            callers.emplace_back([&] {
+                while (!stop)
+                    if (kit::Ports() != "ONE")
+                        ++wrong;
+            });
+        int failed = 0;
+        for (int i = 0; i < 300; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0)
+                _exit(0); // nothing here: the other threads' locks are not ours
+            int status = 0;
+            if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+                ++failed;
+        }
+        stop = true;
+        for (std::thread &t : callers)
+            t.join();
+        unlink(path);
+        if (failed)
+            return std::to_string(failed) + " of 300 forks failed";
+        return wrong ? std::string("calls beside the forks read another world") : std::string();
+    });
+    return r.empty() ? r : "fork while other threads called: " + r;
+}
+
 inline const kit::Case kCases[] = {
     {"SameSizeEditsWithInotify", [] { return SameSizeEdits(true); }},
     {"SameSizeEditsWithoutInotify", [] { return SameSizeEdits(false); }},
     {"UnreadableReportedOnce", &UnreadableReportedOnce},
     {"IdleWatchGiven", &IdleWatchGiven},
+    {"ForkWhileOthersCall", &ForkWhileOthersCall},
 };
 
 } // namespace hotplug_cases
