@@ -58,13 +58,11 @@ uint32_t Diagnose(uint32_t handle, uint32_t flags, void *data, uint32_t length, 
 
 using namespace ze;
 
+// The whole frame: the network side answers from the world its look at the
+// files read, which another thread's look would replace under it.
 ZE_API uint32_t ZebDiagnose2(
     uint32_t handle, uint32_t flags, void *data, uint32_t length, uint32_t mode)
 {
-    {
-        ApiMutexScope mutex;
-        PrepareSides();
-    }
-    return WithApiLock<uint32_t>(
-        0, [&] { return EndCallLength(Diagnose(handle, flags, data, length, mode)); });
+    return WithApiFrame<uint32_t>(
+        kReadsSides, 0, [&] { return EndCallLength(Diagnose(handle, flags, data, length, mode)); });
 }

@@ -4,9 +4,12 @@
 // never holds up another process's calls.
 #include "fixture.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <pthread.h>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +161,59 @@ TEST_F(FileReads, BothAreReadBeforeTheLockIsTaken)
     gProfile.clear();
     SetLockHooks(nullptr, nullptr);
     EXPECT_EQ(Ports(), "TWO"); // the next call sees the change
+}
+
+// A diagnosis uses the world as its call read it, to the end of the call:
+// another thread's call that reads the world file again (and so replaces
+// the world) gets no further than that before the diagnosis has ended. The
+// diagnosing thread's leave hook lets the other call go and watches, for a
+// while, whether it reaches the API lock (its enter hook).
+pthread_t gDiagnosing;
+std::atomic<int> gStage {0}; // 1: the other call may go; 2: it read the files
+int gSeen = 0;               // the stage as the diagnosis ended
+int OtherCallReached(int)
+{
+    if (!pthread_equal(pthread_self(), gDiagnosing) && gStage == 1)
+        gStage = 2;
+    return 0;
+}
+int LetTheOtherCallGo(int)
+{
+    if (!pthread_equal(pthread_self(), gDiagnosing) || gStage != 0)
+        return 0;
+    gStage = 1;
+    for (int i = 0; i < 30 && gStage != 2; ++i)
+        usleep(10 * 1000);
+    gSeen = gStage;
+    return 0;
+}
+
+TEST_F(FileReads, TheWorldStaysWhileADiagnosisUsesIt)
+{
+    const std::string server = "[Server alpha]\nname = Alpha\ndiag = 313131\n";
+    Write(world_, "[World]\nservers = alpha\n" + server);
+    setenv("ZESIM_FILE", world_.c_str(), 1);
+    const uint32_t alpha = ZeOpenSubSystem("zesys", "alpha");
+    ASSERT_NE(alpha, 0u);
+    gDiagnosing = pthread_self();
+    gStage = 0;
+    gSeen = 0;
+    std::thread other([this, &server] {
+        while (gStage == 0)
+            usleep(1000);
+        Write(world_,
+            "[World]\nports = two\nservers = alpha\n[Port two]\nname = TWO\nnumber = 2\n" + server);
+        Ports();
+    });
+    SetLockHooks(&OtherCallReached, &LetTheOtherCallGo);
+    char buf[8] = "";
+    EXPECT_EQ(ZebDiagnose2(alpha, 0x10, buf, 3, 0), 3u);
+    other.join();
+    SetLockHooks(nullptr, nullptr);
+    EXPECT_EQ(std::string(buf), "111");
+    EXPECT_EQ(gSeen, 1) << "another call read the world file again during a diagnosis";
+    EXPECT_EQ(Ports(), "TWO");
+    ZeReleaseSubSystem(alpha);
 }
 
 } // namespace
