@@ -188,7 +188,7 @@ typedef struct StructDescriptor {
 extern ZE_API const StructDescriptor astdTable[ZEB_TYPE_LAST - ZEB_TYPE_FIRST + 1];
 
 /* Structure helpers. A buffer is a ZebStructHeader followed by the record;
- * every address argument may be a memory handle (a value from 1 to 2047
+ * every address argument may be a memory handle (a value from 1 to 65535
  * that is none: 0 at once, error 1, `ZEB_ERR_INVALID_HANDLE`). Each helper
  * that takes a type or a buffer fails with error 4, `ZEB_ERR_INVALID_PARAM`,
  * when the type (or the header's) is not ZEB_TYPE_FIRST to ZEB_TYPE_LAST

@@ -68,7 +68,7 @@ ZE_API uint32_t ZebEnumServers2(uint32_t flags, void *buffer, uint32_t length);
 
 /* Network management queries of a key server; the answers are ZebNetBase
  * and ZebNetSlot records with offsets (flag 0x80000 is required). They take
- * no lock: calls from several threads at once are the caller's to avoid.
+ * the locks of any other call on a handle.
  * Errors: 4, `ZEB_ERR_INVALID_PARAM`: not a key server or 0x80000 missing;
  * 11, `ZEB_ERR_NOT_SUPPORTED`: a sub-function other than 0x00 and 0x10
  * (ZemQueryNetUser: other than 0x00); and the network side's. */
