@@ -107,6 +107,23 @@ inline std::string PortWorld(const std::string &name)
     return "[World]\nports = p\n[Port p]\nname = " + name + "\nnumber = 1\n";
 }
 
+// A world file in /tmp holding `text`, named by ZESIM_FILE from now on; its
+// path, or "" when it could not be made.
+inline std::string UseWorldFile(const std::string &text)
+{
+    char path[] = "/tmp/zecases-world-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return "";
+    close(fd);
+    if (!WriteFile(path, text)) {
+        unlink(path);
+        return "";
+    }
+    setenv("ZESIM_FILE", path, 1);
+    return path;
+}
+
 // The local port list as the facade gives it.
 inline std::string Ports()
 {

@@ -190,12 +190,9 @@ inline const char kServers[] = "[World]\nservers = alpha, beta\n"
 // handle fail with the invalid-handle error, never reaching that server.
 inline std::string DaemonOutlivingItsParent(bool cleanExit)
 {
-    char path[] = "/tmp/zecases-world-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0 || !kit::WriteFile(path, kServers))
+    const std::string path = kit::UseWorldFile(kServers);
+    if (path.empty())
         return kit::SystemError("no world file");
-    close(fd);
-    setenv("ZESIM_FILE", path, 1);
     prctl(PR_SET_CHILD_SUBREAPER, 1); // the daemon comes back to us
     const uint32_t mine = ZebAllocMem(0, 8);
     struct Told {
@@ -263,7 +260,7 @@ inline std::string DaemonOutlivingItsParent(bool cleanExit)
     other.Go();
     other.Wait();
     ZebFreeMem(mine);
-    unlink(path);
+    unlink(path.c_str());
     return r;
 }
 

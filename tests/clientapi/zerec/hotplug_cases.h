@@ -180,12 +180,9 @@ inline bool InstancesBecome(int count)
 // child alike, and the next call looks at the file itself.
 inline std::string IdleWatchGiven()
 {
-    char path[] = "/tmp/zecases-world-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0 || !kit::WriteFile(path, kit::PortWorld("ONE")))
+    const std::string path = kit::UseWorldFile(kit::PortWorld("ONE"));
+    if (path.empty())
         return kit::SystemError("no world file");
-    close(fd);
-    setenv("ZESIM_FILE", path, 1);
     std::string r;
     if (kit::Ports() != "ONE")
         r = "the world was not read";
@@ -208,7 +205,7 @@ inline std::string IdleWatchGiven()
     bool childGaveItBack = false;
     if (r.empty() && (!child.Hear(childGaveItBack) || !childGaveItBack))
         r = "the forked child kept its watch while no calls came";
-    unlink(path);
+    unlink(path.c_str());
     return r;
 }
 
@@ -217,12 +214,9 @@ inline std::string IdleWatchGiven()
 inline std::string ForkWhileOthersCall()
 {
     const std::string r = kit::InChild([] {
-        char path[] = "/tmp/zecases-world-XXXXXX";
-        const int fd = mkstemp(path);
-        if (fd < 0 || !kit::WriteFile(path, kit::PortWorld("ONE")))
+        const std::string path = kit::UseWorldFile(kit::PortWorld("ONE"));
+        if (path.empty())
             return kit::SystemError("no world file");
-        close(fd);
-        setenv("ZESIM_FILE", path, 1);
         alarm(60); // fork and a call waiting for each other end this process
         std::atomic<bool> stop {false};
         std::atomic<int> wrong {0};
@@ -245,7 +239,7 @@ inline std::string ForkWhileOthersCall()
         stop = true;
         for (std::thread &t : callers)
             t.join();
-        unlink(path);
+        unlink(path.c_str());
         if (failed)
             return std::to_string(failed) + " of 300 forks failed";
         return wrong ? std::string("calls beside the forks read another world") : std::string();
