@@ -634,31 +634,27 @@ void SaveInPlace(
     head.checksum =
         JournalChecksum(head, journal.data() + sizeof head, journal.size() - sizeof head);
     std::memcpy(&journal[0], &head, sizeof head);
+    // Until the file changes, a failure only takes the journal back.
+    const auto dropJournal = [&](int error) {
+        ::unlinkat(dir.Get(), name.c_str(), 0);
+        Throw(1010, target, error);
+    };
     {
         FileDescriptor out(::openat(
             dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.IsOpen())
             Throw(1006, target, errno);
         if (!WriteAll(out.Get(), journal.data(), journal.size()) || ::fsync(out.Get()) != 0 ||
-            !out.Close()) {
-            const int error = errno;
-            ::unlinkat(dir.Get(), name.c_str(), 0);
-            Throw(1010, target, error);
-        }
-        if (::fsync(dir.Get()) != 0) {
-            const int error = errno;
-            ::unlinkat(dir.Get(), name.c_str(), 0);
-            Throw(1010, target, error);
-        }
+            !out.Close())
+            dropJournal(errno);
+        if (::fsync(dir.Get()) != 0)
+            dropJournal(errno);
     }
     // The space first, so that a full disk stops the save before any change.
     if (size > old.size() &&
         ::fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
-        const int error = errno;
-        ::unlinkat(dir.Get(), name.c_str(), 0);
-        Throw(1010, target, error);
-    }
+        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+        dropJournal(errno);
     if (!WriteAll(fd.Get(), static_cast<const char *>(data), size, 0) ||
         ::ftruncate(fd.Get(), static_cast<off_t>(size)) != 0 || ::fsync(fd.Get()) != 0) {
         const int error = errno;

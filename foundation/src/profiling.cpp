@@ -97,10 +97,17 @@ ProfilingImpl *Profiling::Target() const
     }
 }
 
-void Profiling::Selected(ProfilingImpl *(&out)[2]) const
+void Profiling::Own(ProfilingImpl *(&out)[2]) const
 {
     out[0] = (scopes == 1 || scopes == 3) ? user : nullptr;
-    out[1] = (scopes == 1 || scopes == 2) ? SystemSide() : nullptr;
+    out[1] = (scopes == 1 || scopes == 2) ? system : nullptr;
+}
+
+void Profiling::Selected(ProfilingImpl *(&out)[2]) const
+{
+    Own(out);
+    if (out[1] != nullptr)
+        out[1] = SystemSide();
     if (out[1] == out[0])
         out[1] = nullptr;
 }

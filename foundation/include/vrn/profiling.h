@@ -95,16 +95,18 @@ private:
     // reach: the user scope's while both name one file, so that what is
     // written through either reaches that file.
     ProfilingImpl *SystemSide() const;
-    // The selected scopes in fan-out order (user first), the system scope as
-    // SystemSide gives it; null entries for scopes not selected or not
-    // created, and for the second when it is the first.
+    // The selected scopes' own implementations in fan-out order (user
+    // first); null entries for scopes not selected or not created.
+    void Own(ProfilingImpl *(&out)[2]) const;
+    // ... with the system scope as SystemSide gives it, and a null second
+    // entry when it is the first.
     void Selected(ProfilingImpl *(&out)[2]) const;
     // Calls fn with each selected scope's own implementation that exists,
     // the user scope first (the set-up of paths, topics and version keys).
     template<class Fn> void ForSelected(Fn fn) const
     {
-        ProfilingImpl *selected[2] = {(scopes == 1 || scopes == 3) ? user : nullptr,
-            (scopes == 1 || scopes == 2) ? system : nullptr};
+        ProfilingImpl *selected[2];
+        Own(selected);
         for (ProfilingImpl *impl : selected)
             if (impl != nullptr)
                 fn(impl);
