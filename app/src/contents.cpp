@@ -38,6 +38,13 @@ QString Hex(std::uint32_t v)
 // above the serial line. Ten rows fit; more scroll.
 const QRect kRowsArea(2, 22, 257, 216);
 
+// A widget of the display at its place in the group box, as the rows area
+// shows it when scrolled to the top.
+void PlaceInRows(QWidget *widget, const QRect &rect)
+{
+    widget->setGeometry(rect.translated(-kRowsArea.topLeft()));
+}
+
 // The group box title is fitted as the labels are: the style keeps the same
 // margin on the right as on the left of the title.
 void ShowFittedTitle(QGroupBox *box, const QString &title)
@@ -92,13 +99,6 @@ void FrmMain::BuildRowsArea()
     // The rows are drawn on the group box as before: no background of their own.
     rowsArea->viewport()->setAutoFillBackground(false);
     rows->setAutoFillBackground(false);
-}
-
-// A widget of the display at its place in the group box, as the rows area
-// shows it when scrolled to the top.
-void FrmMain::PlaceInRows(QWidget *widget, const QRect &rect)
-{
-    widget->setGeometry(rect.translated(-kRowsArea.topLeft()));
 }
 
 QLabel *FrmMain::AddLabel(

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
@@ -52,8 +53,6 @@ FrmMain::FrmMain(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, f
     setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
     ui.setupUi(this);
     setWindowIcon(ProgramIcon());
-    // A caption wider than its place in some language is shown as the values are.
-    ShowFitted(ui.lbSerialTxt, ui.lbSerialTxt->text());
     BuildRowsArea();
     // The form's height counts a menu bar of 21 pixels; the toolkit's is as
     // high as its font needs. The window holds the menu bar and the central
@@ -114,9 +113,11 @@ void FrmMain::ExpandAndSelect(const QModelIndex &index)
     }
 }
 
+// A change made with the mouse is shown by the mouse's own signals (clicked,
+// entered) once the button is let go: shown here too, it would be shown twice.
 void FrmMain::FollowCurrent(const QModelIndex &current)
 {
-    if (!selecting && current.isValid())
+    if (!selecting && current.isValid() && QGuiApplication::mouseButtons() == Qt::NoButton)
         OnSelect(current);
 }
 

@@ -73,7 +73,6 @@ private:
     void FollowCurrent(const QModelIndex &current);
     QModelIndex FirstBox(const QModelIndex &index) const;
     void BuildRowsArea();
-    void PlaceInRows(QWidget *widget, const QRect &rect);
     // The ten fixed labels of the contents display.
     std::array<QLabel *, 10> FixedLabels() const;
 

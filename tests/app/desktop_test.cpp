@@ -267,6 +267,34 @@ TEST_F(KeyboardTest, AClickStillSelects)
     EXPECT_EQ(Serial(), "3-200003");
 }
 
+// A click on another key shows it once, not on the press and the release.
+TEST_F(KeyboardTest, AClickShowsTheKeyOnce)
+{
+    struct Counting : FrmMain {
+        int shown = 0;
+        void OnSelect(const QModelIndex &index) override
+        {
+            ++shown;
+            FrmMain::OnSelect(index);
+        }
+    };
+    window.reset();
+    auto counting = std::make_unique<Counting>();
+    Counting &w = *counting;
+    window = std::move(counting);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Model &m = window->TreeModel();
+    const QModelIndex key = m.index(1, 0, m.index(1, 0, m.index(0, 0, m.index(0, 0))));
+    ASSERT_EQ(key.data().toString(), "3-200003");
+    QTest::mouseClick(
+        view()->viewport(), Qt::LeftButton, Qt::NoModifier, view()->visualRect(key).center());
+    EXPECT_EQ(Serial(), "3-200003");
+    EXPECT_EQ(w.shown, 1);
+    Press(Qt::Key_Up);
+    EXPECT_EQ(w.shown, 2);
+}
+
 TEST_F(KeyboardTest, AltAndTheLetterOpenTheMenus)
 {
     QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
