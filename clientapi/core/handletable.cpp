@@ -349,8 +349,10 @@ void SetHandleDataOffset(uint32_t handle, uint32_t offset)
         return;
     ZeStore32(entry + 4, offset);
     uint32_t index = handle - kHandleBase;
-    if (gOwned[index].type != 0)
+    if (gOwned[index].type != 0) {
         gOwned[index].dataOffset = offset;
+        MoveOwnerOffset(index, offset); // or reclaim and heirs would take the record for another's
+    }
 }
 
 bool HandleOwnedByThisProcess(uint32_t handle)

@@ -163,6 +163,8 @@ void TrimAndShrink(uint8_t *base, bool *corrupt);
 // Records this process as the maker of entry `index`; false when there are
 // no records. `start` receives the start time written.
 bool RecordOwner(uint32_t index, uint32_t type, uint32_t dataOffset, uint64_t *start);
+// The entry `index` of this process's making now holds its data at dataOffset.
+void MoveOwnerOffset(uint32_t index, uint32_t dataOffset);
 void ForgetOwner(uint32_t index);
 void AttachOwners(bool formatted);
 

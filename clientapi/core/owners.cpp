@@ -112,6 +112,12 @@ bool RecordOwner(uint32_t index, uint32_t type, uint32_t dataOffset, uint64_t *s
     return true;
 }
 
+void MoveOwnerOffset(uint32_t index, uint32_t dataOffset)
+{
+    if (gpOwners)
+        ZeStore32(gpOwners + size_t(index) * kOwnerRecordSize + 8, dataOffset);
+}
+
 void ForgetOwner(uint32_t index)
 {
     if (gpOwners)

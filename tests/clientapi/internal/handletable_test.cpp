@@ -1,6 +1,9 @@
 // Handle table: hand-out order, trimming, growth and shrinking, limits.
 #include "fixture.h"
 
+#include "common/forked_child.h"
+#include "hostshare_parts.h"
+
 #include <algorithm>
 
 namespace {
@@ -161,6 +164,29 @@ TEST(HandleTable, MemoryEntriesKeepTheirBlockInTheProcess)
     FreeHandle(h);
     EXPECT_EQ(MemBlockOf(h), nullptr);
     EXPECT_FALSE(HandleOwnedByThisProcess(h));
+}
+
+// An entry given another data offset stays its maker's in the owner
+// records: a forked child still holds it as inherited, not as lost.
+TEST(HandleTable, AMovedEntryStaysItsMakersForAChild)
+{
+    SegmentHeld s;
+    ASSERT_TRUE(s.attached);
+    uint32_t h = 0, other = 0;
+    ASSERT_NE(AllocHandle(kHandleShared, 64, &h), nullptr);
+    ASSERT_NE(AllocHandle(kHandleShared, 64, &other), nullptr);
+    const uint32_t own = GetHandleDataOffset(h);
+    SetHandleDataOffset(h, GetHandleDataOffset(other));
+    testcommon::ForkedChild child([h](testcommon::ForkedChild &self) {
+        self.Tell(hostshare::InheritedEntryLost(h - kHandleBase));
+        return 0;
+    });
+    bool lost = true;
+    ASSERT_TRUE(child.Hear(lost));
+    EXPECT_FALSE(lost);
+    SetHandleDataOffset(h, own);
+    FreeHandle(h);
+    FreeHandle(other);
 }
 
 TEST(HandleTable, TheTableIsFullAt10000)
