@@ -45,8 +45,8 @@
 // so that fork waits for a framed call to end; with it held they let the
 // sides take their own locks (SidesBeforeFork: the world-file watch's mutex,
 // so that the child starts without the closing thread and with a watch of
-// its own), in a call's order. The child then forgets the semaphores its
-// parent held (ForgetHeldInChild, locks.cpp).
+// its own), in a call's order. In the child, a handler of locks.cpp
+// (ForgetHeldInChild) also forgets the semaphores its parent held.
 #ifndef ZE_LOCKS_H
 #define ZE_LOCKS_H
 

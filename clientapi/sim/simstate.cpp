@@ -123,11 +123,6 @@ public:
         Guard g(mu_);
         const long long now = NowNs();
         lastUse_ = now;
-        if (forked_) {
-            fd_.reset();
-            forked_ = false;
-            return Look::Stat;
-        }
         if (fd_.get() < 0 || now - armedAt_ >= kFullCheckIntervalNs)
             return Look::Stat;
         // Calls that follow each other without a pause (a loop of calls)
@@ -214,7 +209,7 @@ public:
     void AfterForkInParent() { pthread_mutex_unlock(&mu_); }
     void AfterForkInChild()
     {
-        forked_ = true;
+        fd_.reset(); // the parent's events: the next check looks at the file
         closing_ = false;
         pthread_mutex_unlock(&mu_);
     }
@@ -274,7 +269,6 @@ private:
     int dirWd_ = -1, fileWd_ = -1;
     std::string dir_, base_;
     long long armedAt_ = 0, lastLook_ = 0, lastEnd_ = 0, failedAt_ = 0, lastUse_ = 0;
-    bool forked_ = false;
     bool closing_ = false; // the closing thread runs
 };
 
@@ -294,16 +288,15 @@ struct State {
     Watch watch;
 };
 
-State *gMade = nullptr; // the state, once made (under the process mutex)
+// The state, once made. It is made and used under the process mutex, which
+// fork holds from its prepare handler to the one after it.
+State *gMade = nullptr;
 
 State &St()
 {
     static State *s = gMade = new State; // kept to the end: clean-up at exit may still ask
     return *s;
 }
-
-// The state whose watch a fork under way holds.
-State *gForking = nullptr;
 
 void Complain(State &s, const std::string &what)
 {
@@ -412,20 +405,18 @@ void ForceReload()
 
 void BeforeFork()
 {
-    gForking = gMade;
-    if (gForking)
-        gForking->watch.BeforeFork();
+    if (gMade)
+        gMade->watch.BeforeFork();
 }
 
 void AfterFork(bool inChild)
 {
-    if (!gForking)
+    if (!gMade)
         return;
     if (inChild)
-        gForking->watch.AfterForkInChild();
+        gMade->watch.AfterForkInChild();
     else
-        gForking->watch.AfterForkInParent();
-    gForking = nullptr;
+        gMade->watch.AfterForkInParent();
 }
 
 } // namespace zesim

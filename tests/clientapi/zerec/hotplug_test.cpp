@@ -17,17 +17,8 @@
 
 namespace {
 
-std::string PortWorld(const std::string &name)
-{
-    return "[World]\nports = p\n[Port p]\nname = " + name + "\nnumber = 1\n";
-}
-
-std::string Ports()
-{
-    char buf[64] = "";
-    ZebEnumPorts2(1, 0, buf, sizeof buf);
-    return buf;
-}
+using kit::Ports;
+using kit::PortWorld;
 
 // A new file under the world's name, as an editor that saves atomically does.
 void Replace(const std::string &path, const std::string &text)
